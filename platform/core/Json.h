@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace platform {
+
+// The one JSON-like value type: objects, arrays, texts, numbers, booleans, null and byte buffers.
+using Json = nlohmann::json;
+using Bytes = std::vector<std::uint8_t>;
+
+// The platform's "is a number" test: booleans are numbers too.
+inline bool isNumber(const Json& value) { return value.is_number() || value.is_boolean(); }
+
+// Compact JSON text that is safe inside a script: no white space, non-ASCII kept as UTF-8,
+// U+2028 and U+2029 written as escapes. Throws nlohmann::json::exception for what JSON cannot
+// hold (byte buffers, invalid UTF-8).
+std::string toScriptSafeJson(const Json& value);
+
+// Parses JSON text; nullopt when the text is not JSON.
+std::optional<Json> parseJson(std::string_view text);
+
+}  // namespace platform
