@@ -1,0 +1,49 @@
+#include "app/AppMain.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/BuiltinClasses.h"
+#include "platform/core/AppContainer.h"
+#include "platform/core/Bundle.h"
+
+std::optional<AppOptions> parseAppOptions(int argc, char** argv, const std::string& defaultBundle) {
+    AppOptions options;
+    options.bundlePath = defaultBundle;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= argc) return std::nullopt;
+            return std::string(argv[++i]);
+        };
+        std::optional<std::string> v;
+        if (arg == "--bundle" && (v = value())) {
+            options.bundlePath = *v;
+        } else if (arg == "--home" && (v = value())) {
+            options.home = *v;
+        } else if (arg == "--exit-after" && (v = value())) {
+            char* end = nullptr;
+            double seconds = std::strtod(v->c_str(), &end);
+            if (end == v->c_str() || *end != '\0' || seconds < 0) {
+                std::fprintf(stderr, "brisel: --exit-after takes a number of seconds\n");
+                return std::nullopt;
+            }
+            options.exitAfter = seconds;
+        } else {
+            std::fprintf(stderr, "usage: brisel [--bundle DIR] [--home DIR] [--exit-after SECONDS]\n");
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+void prepareApp(const AppOptions& options) {
+    platform::Bundle::setMain(options.bundlePath);
+    std::string root = options.home
+                           ? *options.home
+                           : platform::AppContainer::defaultRoot(
+                                 platform::Bundle::main()->bundleIdentifier().value_or("brisel"));
+    platform::AppContainer::setCurrent(std::make_shared<platform::AppContainer>(root));
+    registerBuiltinClasses();
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Options of the app executable.
+struct AppOptions {
+    std::string bundlePath;             // --bundle DIR (default: the template bundle)
+    std::optional<std::string> home;    // --home DIR (default: the container under $XDG_DATA_HOME)
+    std::optional<double> exitAfter;    // --exit-after SECONDS
+};
+
+// Parses the command line; nullopt (after a message on stderr) when it is wrong.
+std::optional<AppOptions> parseAppOptions(int argc, char** argv, const std::string& defaultBundle);
+
+// Installs the bundle and the container and registers the built-in classes: everything that must
+// hold before the application launches.
+void prepareApp(const AppOptions& options);

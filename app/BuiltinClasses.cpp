@@ -1,0 +1,7 @@
+#include "app/BuiltinClasses.h"
+
+#include "shell/BRSClassRegistry.h"
+
+void registerBuiltinClasses() {
+    registerShellClasses();
+}

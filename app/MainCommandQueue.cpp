@@ -1,0 +1,3 @@
+#include "app/MainCommandQueue.h"
+
+bool MainCommandQueue::execute(const BRSInvokedUrlCommand& command) { return BRSCommandQueue::execute(command); }

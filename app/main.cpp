@@ -1,0 +1,17 @@
+#include <chrono>
+
+#include "app/AppDelegate.h"
+#include "app/AppMain.h"
+#include "platform/core/RunLoop.h"
+#include "platform/ui/Application.h"
+
+int main(int argc, char** argv) {
+    auto options = parseAppOptions(argc, argv, BRS_TEMPLATE_BUNDLE);
+    if (!options) return 2;
+    prepareApp(*options);
+    if (options->exitAfter) {
+        platform::dispatchAfter(std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(*options->exitAfter)),
+                                [] { platform::RunLoop::main().quit(); });
+    }
+    return platform::applicationMain(argc, argv, [] { return std::make_shared<AppDelegate>(); });
+}

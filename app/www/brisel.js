@@ -1,0 +1,293 @@
+/*
+ * The page side of the native command bridge. Load it before any script that uses `brisel`.
+ *
+ * Page API:
+ *   brisel.exec(success, fail, service, action, args)  sends one command to a native plugin
+ *   document.addEventListener('deviceready', fn)        the bridge is ready (see below)
+ *
+ * What the native side calls (each one line, evaluated in the page):
+ *   brisel.require('brisel/exec').nativeCallback(id, status, message, keep, 0)
+ *   brisel.require('brisel/exec').nativeEvalAndFetch(fn)
+ *   brisel.require('brisel/exec').nativeFetchMessages()
+ *   brisel.fireDocumentEvent(type, data, noDetach)
+ *
+ * A command is [callbackId, service, action, args]. With the newer engine (a script message
+ * handler "brisel") it is posted at once. Otherwise it waits in the queue below, and a hidden
+ * frame navigates to "vek://ready" to make the native side fetch the queue; one such trigger at a
+ * time is enough, because a fetch takes every waiting command. While native code is evaluating in
+ * the page (an answer, or a wrapped script), no trigger is started: the evaluation returns the
+ * waiting commands as one JSON text, and the native side runs that text at once.
+ *
+ * "deviceready" fires once, asynchronously, after this script ran and the document has been
+ * parsed (DOMContentLoaded, or at once if that already happened). It is sticky: a listener added
+ * later is still called, asynchronously.
+ *
+ * Written in ES5 so that older engines run it.
+ */
+(function (window) {
+    'use strict';
+
+    var document = window.document;
+
+    // ---- Base64 of byte buffers ----
+
+    function bytesToBase64(bytes) {
+        var chunks = [];
+        // String.fromCharCode takes its bytes as arguments: stay far below the engines' limits.
+        for (var i = 0; i < bytes.length; i += 0x8000) {
+            chunks.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000)));
+        }
+        return window.btoa(chunks.join(''));
+    }
+
+    function base64ToArrayBuffer(text) {
+        var binary = window.atob(text);
+        var bytes = new Uint8Array(binary.length);
+        for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+        return bytes.buffer;
+    }
+
+    // ---- Typed values across the bridge ----
+
+    // Tested by tag rather than instanceof, so buffers made in another frame count too.
+    function isArrayBuffer(value) {
+        return Object.prototype.toString.call(value) === '[object ArrayBuffer]';
+    }
+
+    function isByteView(value) {
+        return typeof ArrayBuffer.isView === 'function' && ArrayBuffer.isView(value);
+    }
+
+    // Top-level ArrayBuffers and typed arrays (their own bytes only) become byte-buffer objects.
+    function massageArgsJsToNative(args) {
+        if (!args) return [];
+        var out = [];
+        for (var i = 0; i < args.length; i++) {
+            var arg = args[i];
+            if (isArrayBuffer(arg)) {
+                arg = { BRSType: 'ArrayBuffer', data: bytesToBase64(new Uint8Array(arg)) };
+            } else if (isByteView(arg)) {
+                arg = { BRSType: 'ArrayBuffer',
+                        data: bytesToBase64(new Uint8Array(arg.buffer, arg.byteOffset, arg.byteLength)) };
+            }
+            out.push(arg);
+        }
+        return out;
+    }
+
+    function isTyped(message, type) {
+        return message !== null && typeof message === 'object' && message.BRSType === type;
+    }
+
+    // The arguments a callback receives: the parts of a multipart answer, else the one message.
+    function massageMessageNativeToJs(message) {
+        if (isTyped(message, 'ArrayBuffer')) return [base64ToArrayBuffer(message.data)];
+        if (isTyped(message, 'MultiPart')) {
+            var parts = [];
+            for (var i = 0; i < message.messages.length; i++) {
+                var part = message.messages[i];
+                parts.push(isTyped(part, 'ArrayBuffer') ? base64ToArrayBuffer(part.data) : part);
+            }
+            return parts;
+        }
+        return [message];
+    }
+
+    // ---- Commands and callbacks ----
+
+    var STATUS_NO_RESULT = 0;
+    var STATUS_OK = 1;
+
+    var callbacks = {};
+    // Starts at a random point so that a late answer meant for an earlier page (same ids, new
+    // page after a reload) does not reach a new callback; stays within ten digits for ages.
+    var callbackCounter = Math.floor(Math.random() * 1000000000);
+    var commandQueue = [];       // JSON texts of waiting commands, oldest first
+    var triggerPending = false;  // a "vek" navigation was started and its fetch has not come yet
+    var nativeEvalDepth = 0;     // > 0 while native code is evaluating in the page
+    var triggerFrame = null;
+
+    // Callback ids allow letters, digits, ".", "_" and "-", at most 100 characters: anything else
+    // in a service name is replaced, and long names are cut, so that answers are never refused.
+    function callbackIdFor(service) {
+        var prefix = String(service).replace(/[^A-Za-z0-9._-]/g, '_').substring(0, 90);
+        callbackCounter++;
+        return prefix + callbackCounter;
+    }
+
+    function messageHandler() {
+        var webkit = window.webkit;
+        return webkit && webkit.messageHandlers && webkit.messageHandlers.brisel;
+    }
+
+    function startTrigger() {
+        if (triggerPending) return;
+        triggerPending = true;
+        if (!triggerFrame) {
+            triggerFrame = document.createElement('iframe');
+            triggerFrame.style.display = 'none';
+            document.documentElement.appendChild(triggerFrame);
+        }
+        triggerFrame.src = 'vek://ready';
+    }
+
+    // The waiting commands as one JSON array text, removed from the queue; '' when none wait.
+    function takeQueue() {
+        if (commandQueue.length === 0) return '';
+        var text = '[' + commandQueue.join(',') + ']';
+        commandQueue = [];
+        return text;
+    }
+
+    function exec(success, fail, service, action, args) {
+        var callbackId = 'INVALID';
+        if (success || fail) {
+            callbackId = callbackIdFor(service);
+            callbacks[callbackId] = { success: success, fail: fail };
+        }
+        var command = [callbackId, service, action, massageArgsJsToNative(args)];
+        var handler = messageHandler();
+        if (handler) {
+            handler.postMessage(command);
+            return;
+        }
+        commandQueue.push(JSON.stringify(command));
+        if (nativeEvalDepth === 0) startTrigger();
+    }
+
+    // Runs fn as native code's evaluation and gives what the evaluation returns: the commands
+    // queued meanwhile, or nothing. If fn throws, the exception goes on to the native side's
+    // wrapper and the waiting commands are sent with a trigger instead.
+    function asNativeEvaluation(fn) {
+        var finished = false;
+        nativeEvalDepth++;
+        try {
+            fn();
+            finished = true;
+        } finally {
+            nativeEvalDepth--;
+            if (!finished && nativeEvalDepth === 0 && commandQueue.length > 0) startTrigger();
+        }
+        if (nativeEvalDepth > 0) return undefined;
+        return takeQueue() || undefined;
+    }
+
+    // Calls a function of the page; an exception it throws is logged and stops nothing else
+    // (the other listeners, the rest of the answer, the commands to return to native code).
+    function callPage(what, fn, self, args) {
+        try {
+            fn.apply(self, args);
+        } catch (e) {
+            window.console.log('Error in ' + what + ': ' + e);
+        }
+    }
+
+    // status 1 calls success, 0 (no result) calls nothing, any other status calls fail. The last
+    // argument (always 0) is not used.
+    function deliver(callbackId, status, message, keepCallback) {
+        if (!Object.prototype.hasOwnProperty.call(callbacks, callbackId)) return;
+        var callback = callbacks[callbackId];
+        if (!keepCallback) delete callbacks[callbackId];
+        if (status === STATUS_NO_RESULT) return;
+        var args = massageMessageNativeToJs(message);
+        if (status === STATUS_OK) {
+            if (callback.success) callPage('Success callbackId: ' + callbackId, callback.success, null, args);
+        } else if (callback.fail) {
+            callPage('Error callbackId: ' + callbackId, callback.fail, null, args);
+        }
+    }
+
+    exec.nativeCallback = function (callbackId, status, message, keepCallback) {
+        return asNativeEvaluation(function () {
+            deliver(callbackId, status, message, keepCallback);
+        });
+    };
+
+    exec.nativeEvalAndFetch = function (fn) {
+        return asNativeEvaluation(fn);
+    };
+
+    exec.nativeFetchMessages = function () {
+        triggerPending = false;
+        return takeQueue();
+    };
+
+    // ---- Document events ----
+
+    var deviceReadyListeners = [];
+    var deviceReadyEvent = null;
+
+    function makeEvent(type, data) {
+        var event = document.createEvent('Events');
+        event.initEvent(type, false, false);
+        if (data) {
+            for (var key in data) {
+                if (Object.prototype.hasOwnProperty.call(data, key)) event[key] = data[key];
+            }
+        }
+        return event;
+    }
+
+    function callListener(listener, event) {
+        if (typeof listener === 'function') callPage('deviceready listener', listener, document, [event]);
+        else if (listener && typeof listener.handleEvent === 'function') {
+            callPage('deviceready listener', listener.handleEvent, listener, [event]);
+        }
+    }
+
+    function fireDeviceReady(event) {
+        if (deviceReadyEvent) return;
+        deviceReadyEvent = event;
+        var listeners = deviceReadyListeners.slice();
+        for (var i = 0; i < listeners.length; i++) callListener(listeners[i], event);
+    }
+
+    // "deviceready" listeners are kept here, so that one added after the event is still called.
+    var addEventListener = document.addEventListener;
+    var removeEventListener = document.removeEventListener;
+    document.addEventListener = function (type, listener) {
+        if (type !== 'deviceready') return addEventListener.apply(document, arguments);
+        if (deviceReadyListeners.indexOf(listener) >= 0) return;
+        deviceReadyListeners.push(listener);
+        if (deviceReadyEvent) {
+            window.setTimeout(function () {
+                if (deviceReadyListeners.indexOf(listener) >= 0) callListener(listener, deviceReadyEvent);
+            }, 0);
+        }
+    };
+    document.removeEventListener = function (type, listener) {
+        if (type !== 'deviceready') return removeEventListener.apply(document, arguments);
+        var index = deviceReadyListeners.indexOf(listener);
+        if (index >= 0) deviceReadyListeners.splice(index, 1);
+    };
+
+    // Fires a document event at once: its listeners have run when this returns. (The native side
+    // passes a third argument for "pause"; events are always synchronous here, so it is not used.)
+    function fireDocumentEvent(type, data) {
+        var event = makeEvent(type, data);
+        if (type === 'deviceready') fireDeviceReady(event);
+        else document.dispatchEvent(event);
+    }
+
+    // ---- The global object ----
+
+    var modules = { 'brisel/exec': exec };
+
+    window.brisel = {
+        exec: exec,
+        fireDocumentEvent: fireDocumentEvent,
+        require: function (id) {
+            if (!Object.prototype.hasOwnProperty.call(modules, id)) throw new Error('module ' + id + ' not found');
+            return modules[id];
+        }
+    };
+
+    function onDocumentParsed() {
+        window.setTimeout(function () { fireDeviceReady(makeEvent('deviceready')); }, 0);
+    }
+    if (document.readyState === 'loading') {
+        addEventListener.call(document, 'DOMContentLoaded', onDocumentParsed, false);
+    } else {
+        onDocumentParsed();
+    }
+})(window);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Json.h"
+
+namespace platform {
+
+// Standard Base64 (basic alphabet, "=" padding, no line breaks).
+std::string base64Encode(std::span<const std::uint8_t> bytes);
+
+// Strict inverse of base64Encode: the length must be a multiple of four, "=" may only pad the
+// end, and any other character (white space included) makes the text invalid: nullopt.
+std::optional<Bytes> base64Decode(std::string_view text);
+
+}  // namespace platform

@@ -1,0 +1,376 @@
+#include "platform/core/FileManager.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <random>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr const char* kExcludedFromBackupAttribute = "user.brisel.exclude-from-backup";
+
+Error posixError(int code, const std::string& what) {
+    return Error{kFileManagerErrorDomain, code, what + ": " + std::error_code(code, std::generic_category()).message()};
+}
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+FileTime toFileTime(const struct statx_timestamp& t) {
+    return FileTime(std::chrono::duration_cast<FileTime::duration>(std::chrono::seconds(t.tv_sec) +
+                                                                   std::chrono::nanoseconds(t.tv_nsec)));
+}
+
+// Closes a descriptor when it goes out of scope.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { if (fd_ >= 0) ::close(fd_); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() { int fd = fd_; fd_ = -1; return fd; }
+
+private:
+    int fd_;
+};
+
+// Names in an open folder (the descriptor stays open), without "." and "..", sorted.
+bool listNames(int dirFd, std::vector<std::string>& names) {
+    int dupFd = ::dup(dirFd);
+    if (dupFd < 0) return false;
+    DIR* dir = ::fdopendir(dupFd);
+    if (!dir) {
+        ::close(dupFd);
+        return false;
+    }
+    ::rewinddir(dir);
+    errno = 0;
+    while (struct dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(std::move(name));
+    }
+    int err = errno;
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    errno = err;
+    return err == 0;
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Copies the item at `source` (described by `st`, from lstat) to the new path `destination`.
+// Returns 0 or the errno of the first failure.
+int copyRecursive(const std::string& source, const std::string& destination, const struct stat& st) {
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (S_ISLNK(st.st_mode)) {
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        ssize_t n = ::readlink(source.c_str(), target.data(), target.size());
+        if (n < 0) return errno;
+        if (static_cast<std::size_t>(n) >= target.size()) return ENAMETOOLONG;
+        target.resize(static_cast<std::size_t>(n));
+        if (::symlink(target.c_str(), destination.c_str()) != 0) return errno;
+        ::utimensat(AT_FDCWD, destination.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        return 0;
+    }
+    if (S_ISREG(st.st_mode)) {
+        Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        if (in.get() < 0) return errno;
+        Fd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (out.get() < 0) return errno;
+        char buffer[1 << 16];
+        for (;;) {
+            ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            if (n == 0) break;
+            if (!writeAll(out.get(), buffer, static_cast<std::size_t>(n))) return errno;
+        }
+        if (::fchmod(out.get(), st.st_mode & 07777) != 0) return errno;
+        if (::futimens(out.get(), times) != 0) return errno;
+        if (::close(out.release()) != 0) return errno;
+        return 0;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        if (::mkdir(destination.c_str(), 0700) != 0) return errno;
+        Fd dirFd(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+        if (dirFd.get() < 0) return errno;
+        std::vector<std::string> names;
+        if (!listNames(dirFd.get(), names)) return errno;
+        for (const auto& name : names) {
+            struct stat child {};
+            if (::fstatat(dirFd.get(), name.c_str(), &child, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+            if (int err = copyRecursive(source + "/" + name, destination + "/" + name, child)) return err;
+        }
+        // Last, so that adding the entries does not change the copied times.
+        if (::chmod(destination.c_str(), st.st_mode & 07777) != 0) return errno;
+        if (::utimensat(AT_FDCWD, destination.c_str(), times, 0) != 0) return errno;
+        return 0;
+    }
+    return ENOTSUP;  // devices, pipes and sockets are not copied
+}
+
+// Removes `name` in the folder `dirFd` without following symbolic links. Returns 0 or an errno.
+int removeAt(int dirFd, const std::string& name) {
+    if (::unlinkat(dirFd, name.c_str(), 0) == 0) return 0;
+    if (errno != EISDIR && errno != EPERM) return errno;
+    int unlinkErr = errno;
+    Fd child(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (child.get() < 0) return errno == ENOTDIR ? unlinkErr : errno;
+    std::vector<std::string> names;
+    if (!listNames(child.get(), names)) return errno;
+    for (const auto& entry : names) {
+        if (int err = removeAt(child.get(), entry)) return err;
+    }
+    if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0) return errno;
+    return 0;
+}
+
+std::pair<std::string, std::string> splitParent(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+void collectSubpaths(int dirFd, const std::string& prefix, std::vector<std::string>& out, int& err) {
+    std::vector<std::string> names;
+    if (!listNames(dirFd, names)) {
+        err = errno;
+        return;
+    }
+    for (const auto& name : names) {
+        std::string relative = prefix.empty() ? name : prefix + "/" + name;
+        out.push_back(relative);
+        Fd child(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (child.get() < 0) continue;  // a file, or a link: not entered
+        collectSubpaths(child.get(), relative, out, err);
+        if (err) return;
+    }
+}
+
+}  // namespace
+
+bool FileManager::fileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool FileManager::isDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<FileAttributes> FileManager::attributesOfItem(const std::string& path, Error* error) {
+    struct statx sx {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+        if (error) *error = posixError(errno, "Could not read the attributes of " + quoted(path));
+        return std::nullopt;
+    }
+    FileAttributes attributes;
+    if (S_ISREG(sx.stx_mode)) attributes.type = FileAttributes::Type::File;
+    else if (S_ISDIR(sx.stx_mode)) attributes.type = FileAttributes::Type::Directory;
+    else if (S_ISLNK(sx.stx_mode)) attributes.type = FileAttributes::Type::SymbolicLink;
+    attributes.size = sx.stx_size;
+    attributes.modificationDate = toFileTime(sx.stx_mtime);
+    attributes.creationDate = toFileTime((sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime);
+    return attributes;
+}
+
+std::optional<Error> FileManager::setModificationDate(const std::string& path, FileTime date) {
+    auto since = date.time_since_epoch();
+    auto seconds = std::chrono::floor<std::chrono::seconds>(since);
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(seconds.count());
+    times[1].tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+        return posixError(errno, "Could not set the modification date of " + quoted(path));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> FileManager::contentsOfDirectory(const std::string& path, Error* error) {
+    Fd dirFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::vector<std::string> names;
+    if (dirFd.get() < 0 || !listNames(dirFd.get(), names)) {
+        if (error) *error = posixError(errno, "Could not list " + quoted(path));
+        return std::nullopt;
+    }
+    return names;
+}
+
+std::optional<std::vector<std::string>> FileManager::subpathsOfDirectory(const std::string& path, Error* error) {
+    Fd dirFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int err = dirFd.get() < 0 ? errno : 0;
+    std::vector<std::string> out;
+    if (!err) collectSubpaths(dirFd.get(), "", out, err);
+    if (err) {
+        if (error) *error = posixError(err, "Could not list " + quoted(path));
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<Error> FileManager::createDirectory(const std::string& path, bool withIntermediates) {
+    auto fail = [&](int err) { return posixError(err, "Could not create the folder " + quoted(path)); };
+    if (!withIntermediates) {
+        if (::mkdir(path.c_str(), 0777) != 0) return fail(errno);
+        return std::nullopt;
+    }
+    if (path.empty()) return fail(ENOENT);
+    // Each prefix that ends before a slash, then the whole path.
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        std::string prefix = path.substr(0, end);
+        if (!prefix.empty() && ::mkdir(prefix.c_str(), 0777) != 0) {
+            int err = errno;
+            if (err != EEXIST || !isDirectory(prefix)) return fail(err == EEXIST ? ENOTDIR : err);
+        }
+        if (end == std::string::npos) break;
+    }
+    return std::nullopt;
+}
+
+std::optional<Error> FileManager::copyItem(const std::string& source, const std::string& destination) {
+    auto fail = [&](int err) { return posixError(err, "Could not copy " + quoted(source) + " to " + quoted(destination)); };
+    struct stat st {};
+    if (::lstat(source.c_str(), &st) != 0) return fail(errno);
+    struct stat existing {};
+    if (::lstat(destination.c_str(), &existing) == 0) return fail(EEXIST);
+    if (int err = copyRecursive(source, destination, st)) {
+        // Leave nothing half-copied behind: the destination did not exist before.
+        auto [parent, name] = splitParent(destination);
+        Fd parentFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (parentFd.get() >= 0) removeAt(parentFd.get(), name);
+        return fail(err);
+    }
+    return std::nullopt;
+}
+
+std::optional<Error> FileManager::moveItem(const std::string& source, const std::string& destination) {
+    auto fail = [&](int err) { return posixError(err, "Could not move " + quoted(source) + " to " + quoted(destination)); };
+    struct stat st {};
+    if (::lstat(source.c_str(), &st) != 0) return fail(errno);
+    if (::lstat(destination.c_str(), &st) == 0) return fail(EEXIST);
+    if (::rename(source.c_str(), destination.c_str()) == 0) return std::nullopt;
+    if (errno != EXDEV) return fail(errno);
+    if (auto error = copyItem(source, destination)) return error;
+    return removeItem(source);
+}
+
+std::optional<Error> FileManager::removeItem(const std::string& path) {
+    auto [parent, name] = splitParent(path);
+    int err = 0;
+    if (name.empty() || name == "." || name == "..") {
+        err = EINVAL;
+    } else {
+        Fd parentFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        err = parentFd.get() < 0 ? errno : removeAt(parentFd.get(), name);
+    }
+    if (err) return posixError(err, "Could not remove " + quoted(path));
+    return std::nullopt;
+}
+
+std::optional<std::string> FileManager::contentsOfFile(const std::string& path, Error* error) {
+    auto fail = [&](int err) -> std::optional<std::string> {
+        if (error) *error = posixError(err, "Could not read " + quoted(path));
+        return std::nullopt;
+    };
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return fail(errno);
+    if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+    std::string data;
+    data.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno);
+        }
+        if (n == 0) break;
+        data.append(buffer, static_cast<std::size_t>(n));
+    }
+    return data;
+}
+
+std::optional<Error> FileManager::writeFileAtomically(const std::string& path, std::string_view data) {
+    auto fail = [&](int err) { return posixError(err, "Could not write " + quoted(path)); };
+    auto [parent, name] = splitParent(path);
+    if (name.empty()) return fail(EISDIR);
+    // A name of our own in the same folder, so that the rename stays on one file system.
+    std::string temporary = parent + "/." + name + "." + uuidString() + ".tmp";
+    Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.get() < 0) return fail(errno);
+    struct stat existing {};
+    bool ok = writeAll(fd.get(), data.data(), data.size()) &&
+              (::stat(path.c_str(), &existing) != 0 || ::fchmod(fd.get(), existing.st_mode & 07777) == 0) &&
+              ::fsync(fd.get()) == 0 && ::close(fd.release()) == 0 && ::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        int err = errno;
+        ::unlink(temporary.c_str());
+        return fail(err);
+    }
+    // Make the rename itself durable.
+    Fd dirFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.get() >= 0) ::fsync(dirFd.get());
+    return std::nullopt;
+}
+
+std::optional<Error> FileManager::setExcludedFromBackup(const std::string& path, bool excluded) {
+    if (!fileExists(path)) return posixError(ENOENT, "Could not set the backup flag of " + quoted(path));
+    // Where the file system keeps no extended attributes the flag is simply not stored.
+    if (excluded) {
+        ::setxattr(path.c_str(), kExcludedFromBackupAttribute, "1", 1, 0);
+    } else {
+        ::removexattr(path.c_str(), kExcludedFromBackupAttribute);
+    }
+    return std::nullopt;
+}
+
+bool FileManager::isExcludedFromBackup(const std::string& path) {
+    char value = 0;
+    return ::getxattr(path.c_str(), kExcludedFromBackupAttribute, &value, 1) == 1 && value == '1';
+}
+
+std::string uuidString() {
+    unsigned char bytes[16];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        std::random_device device;
+        for (auto& byte : bytes) byte = static_cast<unsigned char>(device());
+    }
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(36);
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
+        text.push_back(digits[bytes[i] >> 4]);
+        text.push_back(digits[bytes[i] & 0x0F]);
+    }
+    return text;
+}
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Error.h"
+
+namespace platform {
+
+// Errors of the file manager: this domain, the errno value as code, and a description naming the
+// operation, the path(s) and the system's reason.
+inline constexpr const char* kFileManagerErrorDomain = "FileManagerErrorDomain";
+
+using FileTime = std::chrono::system_clock::time_point;
+
+struct FileAttributes {
+    enum class Type { File, Directory, SymbolicLink, Other };
+    Type type = Type::Other;
+    std::uint64_t size = 0;
+    FileTime modificationDate;
+    FileTime creationDate;  // the status-change time where the file system keeps no birth time
+};
+
+// File operations with errors as values; nothing here throws. Paths are plain file system paths.
+class FileManager {
+public:
+    // Whether an item exists at the path (symbolic links followed: a dangling link does not exist).
+    static bool fileExists(const std::string& path);
+    static bool isDirectory(const std::string& path);  // symbolic links followed
+
+    // The item itself (a symbolic link is described, not followed).
+    static std::optional<FileAttributes> attributesOfItem(const std::string& path, Error* error = nullptr);
+    static std::optional<Error> setModificationDate(const std::string& path, FileTime date);
+
+    // Names in the folder, sorted.
+    static std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& path,
+                                                                       Error* error = nullptr);
+    // Every item below the folder as a path relative to it ("a", "a/b.txt"): each folder's names
+    // sorted, a folder right before its contents. Symbolic links are listed but not entered.
+    static std::optional<std::vector<std::string>> subpathsOfDirectory(const std::string& path,
+                                                                       Error* error = nullptr);
+
+    // Creates the folder; with intermediates, also its missing parents, and an existing folder is
+    // no error.
+    static std::optional<Error> createDirectory(const std::string& path, bool withIntermediates = true);
+
+    // Copies a file, link or whole folder to a destination that must not exist yet. Modification
+    // times of files and folders and permission bits are kept. A symbolic link is copied as a link.
+    static std::optional<Error> copyItem(const std::string& source, const std::string& destination);
+    // Moves to a destination that must not exist yet (a copy and remove across file systems).
+    static std::optional<Error> moveItem(const std::string& source, const std::string& destination);
+    // Removes the item, a folder with everything in it. A symbolic link is removed, never followed.
+    static std::optional<Error> removeItem(const std::string& path);
+
+    static std::optional<std::string> contentsOfFile(const std::string& path, Error* error = nullptr);
+    // Temporary file in the same folder, fsync, rename over the destination.
+    static std::optional<Error> writeFileAtomically(const std::string& path, std::string_view data);
+
+    // The excluded-from-backup flag, kept in an extended attribute where the file system allows
+    // it. Setting succeeds exactly when the item exists.
+    static std::optional<Error> setExcludedFromBackup(const std::string& path, bool excluded);
+    static bool isExcludedFromBackup(const std::string& path);
+};
+
+// A new random (version 4) UUID as upper-case text: "E621E1F8-C36C-495A-93FC-0C247A3E6E5F".
+std::string uuidString();
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Error.h"
+#include "platform/core/Json.h"
+
+namespace platform {
+
+// XML property lists to and from Json values:
+//   <dict> object, <array> array, <string> text, <integer> integer, <real> double,
+//   <true/> <false/> boolean, <data> Json binary (Base64 in the file), <date> text (as written).
+// Json null has no property-list form: writing a value that holds one fails.
+
+inline constexpr const char* kPropertyListErrorDomain = "PropertyListErrorDomain";
+
+// nullopt when the file is missing, unreadable or not an XML property list.
+std::optional<Json> readPropertyList(const std::string& path);
+std::optional<Json> parsePropertyList(std::string_view xml);
+
+// The XML text of a value; nullopt when the value holds something a property list cannot.
+std::optional<std::string> serializePropertyList(const Json& value);
+// Writes atomically (temporary file in the same folder, fsync, rename).
+std::optional<Error> writePropertyList(const std::string& path, const Json& value);
+
+}  // namespace platform

@@ -1,0 +1,147 @@
+#include "platform/ui/Application.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <thread>
+
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/Process.h"
+#include "platform/core/RunLoop.h"
+#include "platform/ui/SimulatedDevice.h"
+#include "platform/ui/Window.h"
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+std::string lowerScheme(const Url& url) {
+    std::string scheme = url.scheme().value_or("");
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return scheme;
+}
+
+// Hands a URL to the desktop's opener as one argument of an argument vector (no shell), and reaps
+// the child on a thread of its own.
+void handToDesktop(const std::string& text) {
+    std::string program = "xdg-open";
+    std::string argument = text;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return;
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+}
+
+}  // namespace
+
+Application& Application::shared() {
+    static Application app = [] {
+        registerProcessReset([] {
+            auto& current = shared();
+            auto delegate = std::move(current.delegate_);  // released after the reset, not during it
+            current = Application();
+        });
+        return Application();
+    }();
+    return app;
+}
+
+std::vector<std::shared_ptr<Window>> Application::windows() const {
+    std::vector<std::shared_ptr<Window>> result;
+    for (const auto& weak : windows_) {
+        if (auto window = weak.lock()) result.push_back(std::move(window));
+    }
+    return result;
+}
+
+void Application::windowBecameKey(const std::shared_ptr<Window>& window) {
+    std::erase_if(windows_, [](const std::weak_ptr<Window>& w) { return w.expired(); });
+    const bool known = std::any_of(windows_.begin(), windows_.end(),
+                                   [&](const std::weak_ptr<Window>& w) { return w.lock() == window; });
+    if (!known) windows_.push_back(window);
+    keyWindow_ = window;
+}
+
+bool Application::canOpenURL(const Url& url) const {
+    return SimulatedDevice::shared().openableSchemes().count(lowerScheme(url)) > 0;
+}
+
+bool Application::openURL(const Url& url) {
+    SimulatedDevice::shared().recordOpenedUrl(url);
+    const bool canOpen = canOpenURL(url);
+    const std::string scheme = lowerScheme(url);
+    if (canOpen && desktopHandOff_ && (scheme == "http" || scheme == "https" || scheme == "mailto")) {
+        handToDesktop(url.absoluteString());
+    }
+    return canOpen;
+}
+
+BackgroundTaskIdentifier Application::beginBackgroundTask(std::function<void()> expirationHandler) {
+    const BackgroundTaskIdentifier id = nextTask_++;
+    backgroundTasks_.emplace(id, std::move(expirationHandler));
+    return id;
+}
+
+void Application::endBackgroundTask(BackgroundTaskIdentifier id) { backgroundTasks_.erase(id); }
+
+std::vector<BackgroundTaskIdentifier> Application::backgroundTasks() const {
+    std::vector<BackgroundTaskIdentifier> ids;
+    for (const auto& [id, handler] : backgroundTasks_) ids.push_back(id);
+    return ids;
+}
+
+bool Application::expireBackgroundTask(BackgroundTaskIdentifier id) {
+    const auto it = backgroundTasks_.find(id);
+    if (it == backgroundTasks_.end()) return false;
+    const auto handler = it->second;  // a copy: the handler usually ends the task, erasing the entry
+    if (handler) handler();
+    return true;
+}
+
+Rect Application::statusBarFrame() const {
+    const auto& device = SimulatedDevice::shared();
+    return device.isStatusBarHidden() ? Rect{} : device.statusBarFrame();
+}
+
+bool Application::isStatusBarHidden() const { return SimulatedDevice::shared().isStatusBarHidden(); }
+
+void Application::setStatusBarHidden(bool hidden) { SimulatedDevice::shared().setStatusBarHidden(hidden); }
+
+int Application::statusBarOrientation() const { return SimulatedDevice::shared().interfaceOrientation(); }
+
+void Application::updateStatusBarAppearance() {
+    if (!vcBasedStatusBar_) return;
+    const auto window = keyWindow();
+    const auto top = window ? window->topViewController() : nullptr;
+    if (!top) return;
+    statusBarStyle_ = top->preferredStatusBarStyle();
+    setStatusBarHidden(top->prefersStatusBarHidden());
+}
+
+bool Application::launch(const DelegateFactory& makeDelegate, const Json& launchOptions) {
+    delegate_ = makeDelegate ? makeDelegate() : nullptr;
+    state_ = ApplicationState::Inactive;
+    const auto delegate = delegate_;
+    const bool result = delegate ? delegate->didFinishLaunching(*this, launchOptions) : true;
+    NotificationCenter::defaultCenter().post(UIApplicationDidFinishLaunchingNotification);
+    SimulatedDevice::shared().becomeActive();
+    return result;
+}
+
+int applicationMain(int /*argc*/, char** /*argv*/, Application::DelegateFactory makeDelegate) {
+    auto& loop = RunLoop::main();
+    loop.bindToCurrentThread();
+    auto& app = Application::shared();
+    app.setRunningMainLoop(true);
+    // Launch from inside the loop, so that a quit during launch ends it.
+    loop.post([&app, makeDelegate = std::move(makeDelegate)] { app.launch(makeDelegate); });
+    loop.run();
+    app.setRunningMainLoop(false);
+    return 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/ui/Geometry.h"
+#include "platform/ui/View.h"
+
+namespace platform {
+
+// What a size transition tells the controllers it passes through.
+struct TransitionCoordinator {
+    bool animated = false;
+    double transitionDuration = 0;  // seconds
+};
+
+// Status bar text styles.
+enum StatusBarStyle : int {
+    StatusBarStyleDefault = 0,
+    StatusBarStyleLightContent = 1,
+};
+
+// Manages one view (loaded on first use) and takes part in presentation, appearance, layout,
+// rotation and memory warnings. Subclasses override the virtuals and call the base first.
+// Main thread only.
+class ViewController : public std::enable_shared_from_this<ViewController> {
+public:
+    using Completion = std::function<void()>;
+
+    ViewController() = default;
+    virtual ~ViewController();
+    ViewController(const ViewController&) = delete;
+    ViewController& operator=(const ViewController&) = delete;
+
+    // The view, loaded on first use: loadView() then viewDidLoad() (once per controller).
+    std::shared_ptr<View> view();
+    bool isViewLoaded() const { return view_ != nullptr; }
+    // Replaces the view (also the way loadView() provides one).
+    void setView(std::shared_ptr<View> view);
+
+    // The window whose tree holds this controller's view, if any.
+    std::shared_ptr<Window> viewWindow() const;
+
+    // Loading. The default loadView() makes a plain View with the main screen's bounds.
+    virtual void loadView();
+    virtual void viewDidLoad() {}
+    virtual void viewDidUnload() {}
+    virtual void didReceiveMemoryWarning() {}
+
+    // Appearance and layout events; called by the window when it becomes visible, by presentation
+    // and dismissal, and by size changes of the device.
+    virtual void viewWillAppear(bool /*animated*/) {}
+    virtual void viewDidAppear(bool /*animated*/) {}
+    virtual void viewWillDisappear(bool /*animated*/) {}
+    virtual void viewDidDisappear(bool /*animated*/) {}
+    virtual void viewWillLayoutSubviews() {}
+    virtual void viewDidLayoutSubviews() {}
+    // coordinator is null when there is none.
+    virtual void viewWillTransitionToSize(Size /*size*/, const TransitionCoordinator* /*coordinator*/) {}
+
+    // Orientation questions. Defaults: all but upside down, rotate, any orientation but upside down.
+    virtual unsigned supportedInterfaceOrientations() { return InterfaceOrientationMaskAllButUpsideDown; }
+    virtual bool shouldAutorotate() { return true; }
+    virtual bool shouldAutorotateToInterfaceOrientation(int orientation) {
+        return orientation != InterfaceOrientationPortraitUpsideDown;
+    }
+
+    // Status-bar questions; setNeedsStatusBarAppearanceUpdate asks the application to apply the
+    // answers of the controller that decides the status bar (the top of the key window's stack).
+    virtual bool prefersStatusBarHidden() { return false; }
+    virtual int preferredStatusBarStyle() { return StatusBarStyleDefault; }
+    void setNeedsStatusBarAppearanceUpdate();
+
+    // Modal presentation. The presented controller's view covers the window; its appearance
+    // events run at once (will...) and on a later turn of the main run loop (did...), followed by
+    // the completion. Presenting while this controller already presents one (also while that
+    // presentation or its dismissal is still running) fails: a warning is logged, nothing is
+    // presented and the completion does not run; so does presenting a controller that is
+    // already presented.
+    void presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
+                               Completion completion = {});
+    // Dismisses the controller this one presents (with whatever that one presents in turn), or,
+    // when it presents none, this controller from its presenter. With nothing to dismiss nothing
+    // happens and the completion does not run.
+    void dismissViewController(bool animated, Completion completion = {});
+    std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
+    std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
+    bool isBeingPresented() const { return beingPresented_; }
+    bool isBeingDismissed() const { return beingDismissed_; }
+
+    // Platform machinery: delivers a layout pass (will, the view's own layout, did) and a size
+    // transition to this controller and those it presents.
+    void runLayoutPass();
+    void transitionToSize(Size size, const TransitionCoordinator* coordinator);
+    // Delivers a memory warning to this controller and those it presents.
+    void deliverMemoryWarning();
+
+private:
+    void finishDismissal(bool animated, Completion completion);
+
+    std::shared_ptr<View> view_;
+    bool viewDidLoadRan_ = false;
+    std::shared_ptr<ViewController> presented_;
+    std::weak_ptr<ViewController> presenting_;
+    bool beingPresented_ = false;
+    bool beingDismissed_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/Url.h"
+#include "platform/core/UrlRequest.h"
+#include "platform/ui/View.h"
+#include "platform/web/LegacyWebViewDelegate.h"
+#include "platform/web/WebViewBackend.h"
+
+namespace platform {
+
+// The older web view kind. Its loads run under the process-wide default user agent: the text
+// registered under "UserAgent" in the standard user defaults, read when a load starts (the
+// platform's own default when none is registered). Evaluation is synchronous. Every callback of
+// its delegate arrives on a later run-loop turn than the call that caused it. Main thread only.
+class LegacyWebView : public View {
+public:
+    // Builds the view with its backend (WebViewBackend::make) and its scroll view.
+    static std::shared_ptr<LegacyWebView> create(Rect frame);
+    ~LegacyWebView() override;
+
+    std::shared_ptr<LegacyWebViewDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<LegacyWebViewDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    void loadRequest(const UrlRequest& request);
+    // Without a base URL the document is loaded (and decided on) as "about:blank".
+    void loadHTMLString(const std::string& html, const std::optional<Url>& baseUrl);
+    void stopLoading();
+    void reload();
+    void goBack();
+    void goForward();
+    bool canGoBack() const;
+    bool canGoForward() const;
+    bool isLoading() const;
+
+    // The request of the document shown: the very object its navigation decision carried, stable
+    // while the document is shown; nullptr before the first load commits.
+    std::shared_ptr<const UrlRequest> request() const;
+
+    // Runs the script and returns its value as text: texts as they are, numbers and booleans in
+    // their script form, anything else (objects, null, undefined, an exception) as "".
+    std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+
+    // The scroll view showing the page: the first subview; the page's content view is its first
+    // subview. Its deceleration rate starts at the fast rate.
+    std::shared_ptr<ScrollView> scrollView() const { return scrollView_; }
+
+    // Stored settings (kept for the backend; the simulated one does not act on them).
+    bool scalesPageToFit() const { return scalesPageToFit_; }
+    void setScalesPageToFit(bool on) { scalesPageToFit_ = on; }
+    bool allowsInlineMediaPlayback() const { return allowsInlineMediaPlayback_; }
+    void setAllowsInlineMediaPlayback(bool on) { allowsInlineMediaPlayback_ = on; }
+    bool mediaPlaybackRequiresUserAction() const { return mediaPlaybackRequiresUserAction_; }
+    void setMediaPlaybackRequiresUserAction(bool on) { mediaPlaybackRequiresUserAction_ = on; }
+    bool mediaPlaybackAllowsAirPlay() const { return mediaPlaybackAllowsAirPlay_; }
+    void setMediaPlaybackAllowsAirPlay(bool on) { mediaPlaybackAllowsAirPlay_ = on; }
+    bool keyboardDisplayRequiresUserAction() const { return keyboardDisplayRequiresUserAction_; }
+    void setKeyboardDisplayRequiresUserAction(bool on) { keyboardDisplayRequiresUserAction_ = on; }
+    bool suppressesIncrementalRendering() const { return suppressesIncrementalRendering_; }
+    void setSuppressesIncrementalRendering(bool on) { suppressesIncrementalRendering_ = on; }
+    double gapBetweenPages() const { return gapBetweenPages_; }
+    void setGapBetweenPages(double gap) { gapBetweenPages_ = gap; }
+    double pageLength() const { return pageLength_; }
+    void setPageLength(double length) { pageLength_ = length; }
+    // 0 page, 1 column.
+    int paginationBreakingMode() const { return paginationBreakingMode_; }
+    void setPaginationBreakingMode(int mode) { paginationBreakingMode_ = mode; }
+    // 0 unpaginated, 1 left to right, 2 top to bottom, 3 bottom to top, 4 right to left.
+    int paginationMode() const { return paginationMode_; }
+    void setPaginationMode(int mode) { paginationMode_ = mode; }
+
+    const std::shared_ptr<WebViewBackend>& backend() const { return backend_; }
+
+    // Use create().
+    explicit LegacyWebView(Rect frame);
+
+private:
+    class Client;
+
+    std::shared_ptr<WebViewBackend> backend_;
+    std::weak_ptr<LegacyWebViewDelegate> delegate_;
+    std::shared_ptr<ScrollView> scrollView_;
+
+    bool scalesPageToFit_ = false;
+    bool allowsInlineMediaPlayback_ = false;
+    bool mediaPlaybackRequiresUserAction_ = true;
+    bool mediaPlaybackAllowsAirPlay_ = true;
+    bool keyboardDisplayRequiresUserAction_ = true;
+    bool suppressesIncrementalRendering_ = false;
+    double gapBetweenPages_ = 0;
+    double pageLength_ = 0;
+    int paginationBreakingMode_ = 0;
+    int paginationMode_ = 0;
+};
+
+}  // namespace platform

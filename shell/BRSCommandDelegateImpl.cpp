@@ -1,0 +1,168 @@
+#include "shell/BRSCommandDelegateImpl.h"
+
+#include <charconv>
+
+#include "platform/core/Bundle.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Text.h"
+#include "shell/BRSCommandQueue.h"
+#include "shell/BRSPlugin.h"
+#include "shell/BRSPluginResult.h"
+#include "shell/BRSViewController.h"
+#include "shell/BRSWebViewEngineProtocol.h"
+
+namespace {
+
+constexpr std::size_t kMaxCallbackIdLength = 100;
+constexpr const char* kInvalidCallbackId = "INVALID";
+
+constexpr std::string_view kAnswerPrefix = "brisel.require('brisel/exec').nativeCallback('";
+constexpr std::string_view kWrapperPrefix = "try{brisel.require('brisel/exec').nativeEvalAndFetch(function(){";
+constexpr std::string_view kWrapperSuffix = "})}catch(e){console.log('exception nativeEvalAndFetch : '+e);};";
+
+void appendInt(std::string& out, std::int32_t value) {
+    char digits[16];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+// "brisel.require('brisel/exec').nativeCallback('<id>',<status>,<message>,<keep>, 0)". Built by
+// appending rather than formatting: the message may be megabytes long and is copied only once.
+std::string answerScript(const std::string& callbackId, std::int32_t status, const std::string& messageJSON,
+                         bool keepCallback) {
+    std::string js;
+    js.reserve(kAnswerPrefix.size() + callbackId.size() + messageJSON.size() + 24);
+    js += kAnswerPrefix;
+    js += callbackId;
+    js += "',";
+    appendInt(js, status);
+    js += ',';
+    js += messageJSON;
+    js += keepCallback ? ",1, 0)" : ",0, 0)";
+    return js;
+}
+
+}  // namespace
+
+void BRSCommandDelegateImpl::initWithViewController(const std::shared_ptr<BRSViewController>& viewController) {
+    viewController_ = viewController;
+    commandQueue_ = viewController ? viewController->commandQueue() : nullptr;
+    callbackIdPattern_ = platform::Regex::compile("[^A-Za-z0-9._-]");
+    if (!callbackIdPattern_) platform::log("Error: Couldn't initialize regex");
+}
+
+bool BRSCommandDelegateImpl::isValidCallbackId(const std::optional<std::string>& callbackId) const {
+    if (!callbackId || !callbackIdPattern_) return false;
+    if (platform::utf16Length(*callbackId) > kMaxCallbackIdLength) return false;
+    return !callbackIdPattern_->firstMatch(*callbackId);
+}
+
+void BRSCommandDelegateImpl::sendPluginResult(const BRSPluginResult& result,
+                                              const std::optional<std::string>& callbackId) {
+    // Commands sent with this id want no answer.
+    if (callbackId && *callbackId == kInvalidCallbackId) return;
+    if (!isValidCallbackId(callbackId)) {
+        platform::log("Invalid callback id received by sendPluginResult");
+        return;
+    }
+    // Built on the calling thread; only the evaluation moves to the main thread.
+    evalJsHelper(answerScript(*callbackId, result.status(), result.argumentsAsJSON(), result.keepCallback()));
+}
+
+void BRSCommandDelegateImpl::evalJs(const std::string& js) { evalJs(js, true); }
+
+void BRSCommandDelegateImpl::evalJs(const std::string& js, bool scheduledOnRunLoop) {
+    std::string wrapped;
+    wrapped.reserve(kWrapperPrefix.size() + js.size() + kWrapperSuffix.size());
+    wrapped += kWrapperPrefix;
+    wrapped += js;
+    wrapped += kWrapperSuffix;
+    if (scheduledOnRunLoop)
+        evalJsHelper(wrapped);
+    else
+        evalJsHelper2(wrapped);
+}
+
+void BRSCommandDelegateImpl::evalJsHelper(const std::string& js) {
+    auto queue = commandQueue_.lock();
+    // At once only inside a running slice on the main thread, so answers keep their order with
+    // the commands of that slice; everywhere else on a later turn of the main run loop.
+    if (!delayResponses_.load() && platform::RunLoop::main().isMainThread() && queue && queue->currentlyExecuting()) {
+        evalJsHelper2(js);
+        return;
+    }
+    std::weak_ptr<BRSCommandDelegateImpl> weakSelf = weak_from_this();
+    platform::dispatchMainAsync([weakSelf, js] {
+        if (auto self = weakSelf.lock()) self->evalJsHelper2(js);
+    });
+}
+
+void BRSCommandDelegateImpl::evalJsHelper2(const std::string& js) {
+    auto viewController = viewController_.lock();
+    auto engine = viewController ? viewController->webViewEngine() : nullptr;
+    if (!engine) return;
+    std::weak_ptr<BRSCommandQueue> weakQueue = commandQueue_;
+    engine->evaluateJavaScript(js, [weakQueue](const platform::Json& result, const std::optional<platform::Error>&) {
+        // Text that the page returns holds the commands it queued meanwhile.
+        if (!result.is_string()) return;
+        auto queue = weakQueue.lock();
+        if (!queue) return;
+        queue->enqueueCommandBatch(result.get_ref<const std::string&>());
+        queue->executePending();
+    });
+}
+
+void BRSCommandDelegateImpl::flushCommandQueueWithDelayedJs() {
+    auto queue = commandQueue_.lock();
+    if (!queue) return;
+    struct Restore {
+        std::atomic<bool>& flag;
+        ~Restore() { flag.store(false); }
+    } restore{delayResponses_};
+    delayResponses_.store(true);
+    queue->executePending();
+}
+
+std::shared_ptr<BRSPlugin> BRSCommandDelegateImpl::getCommandInstance(const std::string& pluginName) {
+    auto viewController = viewController_.lock();
+    return viewController ? viewController->getCommandInstance(pluginName) : nullptr;
+}
+
+void BRSCommandDelegateImpl::runInBackground(std::function<void()> block) {
+    platform::dispatchGlobalAsync(std::move(block));
+}
+
+std::string BRSCommandDelegateImpl::userAgent() {
+    auto viewController = viewController_.lock();
+    return viewController ? viewController->userAgent() : std::string();
+}
+
+BRSSettingsRef BRSCommandDelegateImpl::settings() {
+    auto viewController = viewController_.lock();
+    return viewController ? viewController->settings() : nullptr;
+}
+
+BRSCommandDelegate::UrlTransformer BRSCommandDelegateImpl::urlTransformer() const {
+    std::lock_guard lock(transformerMutex_);
+    return urlTransformer_;
+}
+
+void BRSCommandDelegateImpl::setUrlTransformer(UrlTransformer transformer) {
+    std::lock_guard lock(transformerMutex_);
+    urlTransformer_ = std::move(transformer);
+}
+
+std::optional<std::string> BRSCommandDelegateImpl::pathForResource(const std::string& resourcePath) {
+    auto viewController = viewController_.lock();
+    if (!viewController) return std::nullopt;
+
+    // The last piece is the file name; the pieces before it, joined again, the sub-folder.
+    const auto lastSlash = resourcePath.rfind('/');
+    const std::string fileName = lastSlash == std::string::npos ? resourcePath : resourcePath.substr(lastSlash + 1);
+    std::string subFolder = lastSlash == std::string::npos ? std::string() : resourcePath.substr(0, lastSlash);
+
+    const std::string& www = viewController->wwwFolderName();
+    const std::string folder = subFolder.empty() ? www : www + "/" + subFolder;
+    return platform::Bundle::main()->pathForResource(fileName, "", folder);
+}

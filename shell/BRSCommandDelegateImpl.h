@@ -1,0 +1,50 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/core/Regex.h"
+#include "shell/BRSCommandDelegate.h"
+
+class BRSCommandQueue;
+class BRSViewController;
+
+// The shell's command delegate: validates callback ids, builds answer scripts and evaluates
+// script in the page on the main thread, feeding returned command text into the command queue.
+class BRSCommandDelegateImpl : public BRSCommandDelegate, public std::enable_shared_from_this<BRSCommandDelegateImpl> {
+public:
+    BRSCommandDelegateImpl() = default;
+    ~BRSCommandDelegateImpl() override = default;
+
+    virtual void initWithViewController(const std::shared_ptr<BRSViewController>& viewController);
+
+    bool isValidCallbackId(const std::optional<std::string>& callbackId) const;
+
+    std::optional<std::string> pathForResource(const std::string& resourcePath) override;
+    std::shared_ptr<BRSPlugin> getCommandInstance(const std::string& pluginName) override;
+    void sendPluginResult(const BRSPluginResult& result, const std::optional<std::string>& callbackId) override;
+    void evalJs(const std::string& js) override;
+    void evalJs(const std::string& js, bool scheduledOnRunLoop) override;
+    void runInBackground(std::function<void()> block) override;
+    std::string userAgent() override;
+    BRSSettingsRef settings() override;
+    UrlTransformer urlTransformer() const override;
+    void setUrlTransformer(UrlTransformer transformer) override;
+
+    void flushCommandQueueWithDelayedJs();
+
+protected:
+    void evalJsHelper(const std::string& js);
+    void evalJsHelper2(const std::string& js);
+
+private:
+    std::weak_ptr<BRSViewController> viewController_;
+    std::weak_ptr<BRSCommandQueue> commandQueue_;
+    std::optional<platform::Regex> callbackIdPattern_;
+    std::atomic<bool> delayResponses_{false};
+    mutable std::mutex transformerMutex_;
+    UrlTransformer urlTransformer_;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/Json.h"
+
+// The kinds of argument value that typed argument access can ask for. A JSON null argument always
+// gives the default, so there is no class for null.
+enum class BRSValueClass {
+    Text,        // a JSON string
+    Number,      // a JSON number or boolean (booleans are numbers on this platform)
+    Array,       // a JSON array
+    Dictionary,  // a JSON object
+    Data,        // a byte buffer (decoded from an "ArrayBuffer" argument)
+};
+
+// One command of the page: the callback waiting for the answer, the service and action meant, and
+// the arguments. Byte buffers that the page sent as {"BRSType": "ArrayBuffer", "data": Base64}
+// at the top level of the arguments are decoded into byte buffers (JSON binary values) when the
+// command is made. Read-only after creation.
+class BRSInvokedUrlCommand {
+public:
+    // From a command array [callback id or null, service, action, [arguments...]]. Elements that
+    // are missing or not text count as absent; a fourth element that is not an array counts as no
+    // arguments. Takes the array by value so a caller can move a large one in.
+    static std::shared_ptr<BRSInvokedUrlCommand> commandFromJson(platform::Json commandArray);
+
+    explicit BRSInvokedUrlCommand(platform::Json commandArray);
+    BRSInvokedUrlCommand(platform::Json arguments, std::optional<std::string> callbackId,
+                         std::optional<std::string> className, std::optional<std::string> methodName);
+
+    // The argument at index, or the default when the index is past the end, the argument is JSON
+    // null, or a class is given and the argument is not of it. Returns a copy: read arguments()
+    // directly to use a large byte buffer without copying it.
+    platform::Json argumentAtIndex(std::size_t index, platform::Json defaultValue = nullptr,
+                                   std::optional<BRSValueClass> expectedClass = std::nullopt) const;
+
+    const platform::Json& arguments() const { return arguments_; }  // always an array
+    const std::optional<std::string>& callbackId() const { return callbackId_; }
+    const std::optional<std::string>& className() const { return className_; }
+    const std::optional<std::string>& methodName() const { return methodName_; }
+
+private:
+    void massageArguments();
+
+    platform::Json arguments_;
+    std::optional<std::string> callbackId_;
+    std::optional<std::string> className_;
+    std::optional<std::string> methodName_;
+};

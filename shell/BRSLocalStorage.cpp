@@ -1,0 +1,3 @@
+#include "shell/BRSLocalStorage.h"
+
+void BRSLocalStorage::__fixupDatabaseLocationsWithBackupType(const std::string&) {}

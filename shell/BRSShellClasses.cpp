@@ -1,0 +1,4 @@
+#include "shell/BRSClassRegistry.h"
+
+void registerShellClasses() {
+}

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/core/Bundle.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Log.h"
+#include "platform/core/Process.h"
+#include "platform/core/RunLoop.h"
+#include "shell/BRSCommandDelegateImpl.h"
+#include "shell/BRSCommandQueue.h"
+#include "shell/BRSPluginResult.h"
+#include "shell/BRSViewController.h"
+#include "tests/support/AppHarness.h"
+#include "tests/support/TestEngine.h"
+
+using platform::Json;
+
+namespace {
+
+Json readContract() {
+    std::ifstream in(std::string(BRS_SOURCE_DIR) + "/tests/fixtures/bridge-contract.json");
+    return Json::parse(in);
+}
+
+// The contract writes byte buffers as {"$bytes": [...]}.
+Json nativeValue(const Json& value) {
+    if (value.is_object() && value.contains("$bytes")) return Json::binary(value["$bytes"].get<platform::Bytes>());
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const auto& item : value) out.push_back(nativeValue(item));
+        return out;
+    }
+    return value;
+}
+
+// The result a contract entry describes, made with the factory of its kind.
+BRSPluginResult::Ptr contractResult(const Json& spec) {
+    const auto status = static_cast<BRSCommandStatus>(spec["status"].get<int>());
+    const std::string kind = spec["kind"];
+    if (kind == "none") return BRSPluginResult::resultWithStatus(status);
+    if (kind == "string") return BRSPluginResult::resultWithStatusMessageAsString(status, spec["message"]);
+    if (kind == "bool") return BRSPluginResult::resultWithStatusMessageAsBool(status, spec["message"]);
+    if (kind == "int") return BRSPluginResult::resultWithStatusMessageAsInt(status, spec["message"]);
+    if (kind == "nsinteger") return BRSPluginResult::resultWithStatusMessageAsNSInteger(status, spec["message"]);
+    if (kind == "double") return BRSPluginResult::resultWithStatusMessageAsDouble(status, spec["message"]);
+    if (kind == "array") return BRSPluginResult::resultWithStatusMessageAsArray(status, spec["message"]);
+    if (kind == "dictionary") return BRSPluginResult::resultWithStatusMessageAsDictionary(status, spec["message"]);
+    if (kind == "arrayBuffer")
+        return BRSPluginResult::resultWithStatusMessageAsArrayBuffer(status, spec["bytes"].get<platform::Bytes>());
+    if (kind == "multipart") return BRSPluginResult::resultWithStatusMessageAsMultipart(status, nativeValue(spec["parts"]));
+    if (kind == "errorObject") return BRSPluginResult::resultWithStatusMessageToErrorObject(status, spec["code"]);
+    ADD_FAILURE() << "unknown kind " << kind;
+    return nullptr;
+}
+
+}  // namespace
+
+class CommandDelegateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::resetProcessState();
+        platform::setClock(clock);
+        shell = std::make_unique<TestShell>();
+        log.clear();
+    }
+    void TearDown() override {
+        shell.reset();
+        platform::waitForGlobalQueue();
+        platform::resetProcessState();
+        platform::setClock(nullptr);
+    }
+
+    BRSCommandDelegateImpl& delegate() { return shell->delegate(); }
+    BridgePage& page() { return shell->page(); }
+    std::size_t evaluations() { return page().evaluatedScripts().size(); }
+
+    std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
+    platform::LogCapture log;
+    std::unique_ptr<TestShell> shell;
+};
+
+TEST_F(CommandDelegateTest, CallbackIdValidation) {
+    struct Case {
+        std::optional<std::string> id;
+        bool valid;
+    };
+    const Case cases[] = {
+        {std::string(100, 'a'), true},
+        {std::string(101, 'a'), false},
+        {"Az09._-", true},
+        {"", true},
+        {"a b", false},
+        {"a'b", false},
+        {"a\"b", false},
+        {"caf\xC3\xA9", false},
+        {"a/b", false},
+        {std::nullopt, false},
+    };
+    auto result = BRSPluginResult::resultWithStatusMessageAsString(BRSCommandStatusOK, "x");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id.value_or("(null)"));
+        EXPECT_EQ(delegate().isValidCallbackId(c.id), c.valid);
+
+        log.clear();
+        const std::size_t before = page().answerCount();
+        delegate().sendPluginResult(*result, c.id);
+        platform::RunLoop::main().runUntilIdle();
+        if (c.valid) {
+            EXPECT_TRUE(log.lines().empty());
+            EXPECT_EQ(page().answer(*c.id), (BridgeAnswer{1, "x", false}));
+        } else {
+            EXPECT_EQ(log.lines(), std::vector<std::string>{"Invalid callback id received by sendPluginResult"});
+            EXPECT_EQ(page().answerCount(), before);
+        }
+    }
+
+    // Commands that want no answer: dropped without a trace.
+    log.clear();
+    const std::size_t before = evaluations();
+    delegate().sendPluginResult(*result, "INVALID");
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(evaluations(), before);
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(CommandDelegateTest, AnswerScriptsFollowTheContract) {
+    const Json contract = readContract();
+    for (const auto& entry : contract["answers"]) {
+        SCOPED_TRACE(entry["name"].get<std::string>());
+        auto result = contractResult(entry["result"]);
+        ASSERT_TRUE(result);
+        result->setKeepCallbackAsBool(entry["keepCallback"]);
+        delegate().sendPluginResult(*result, entry["callbackId"].get<std::string>());
+        platform::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(page().evaluatedScripts().back(), entry["script"].get<std::string>());
+
+        // ...and the page model reads it back.
+        const auto answer = page().answer(entry["callbackId"]);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, entry["result"]["status"].get<int>());
+        EXPECT_EQ(answer->message, Json::parse(entry["messageJson"].get<std::string>()));
+        EXPECT_EQ(answer->keepCallback, entry["keepCallback"].get<bool>());
+    }
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(CommandDelegateTest, EvaluationWrapperFollowsTheContract) {
+    const Json contract = readContract();
+    for (const auto& entry : contract["evaluations"]) {
+        SCOPED_TRACE(entry["name"].get<std::string>());
+        delegate().evalJs(entry["body"], false);
+        EXPECT_EQ(page().evaluatedScripts().back(), entry["script"].get<std::string>());
+    }
+}
+
+TEST_F(CommandDelegateTest, WhenEvaluationsHappen) {
+    auto result = BRSPluginResult::resultWithStatusMessageAsInt(BRSCommandStatusOK, 7);
+
+    // Outside a slice, also on the main thread: a later turn, in the order sent.
+    delegate().sendPluginResult(*result, "later");
+    delegate().evalJs("brisel.fireDocumentEvent('resume');");
+    const std::size_t before = evaluations();
+    delegate().evalJs("brisel.fireDocumentEvent('resign');", false);  // at once
+    EXPECT_EQ(evaluations(), before + 1);
+    EXPECT_EQ(page().documentEvents(), std::vector<std::string>{"resign"});
+    EXPECT_FALSE(page().answer("later"));
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(page().answer("later"));
+    EXPECT_EQ(page().documentEvents(), (std::vector<std::string>{"resign", "resume"}));
+
+    // From another thread: a later turn on the main thread.
+    std::thread([&] { delegate().sendPluginResult(*result, "background"); }).join();
+    EXPECT_FALSE(page().answer("background"));
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(page().answer("background"));
+}
+
+TEST_F(CommandDelegateTest, AnswersInsideASliceAreEvaluatedAtOnceUnlessDelayed) {
+    // Inside a slice: the echo's answer is there when the slice returns.
+    shell->queue().enqueueCommandBatch(R"([["inside","echo","echo",[1]]])");
+    shell->queue().executePending();
+    EXPECT_TRUE(page().answer("inside"));
+
+    // A flush with delayed responses defers every answer of its run.
+    shell->queue().enqueueCommandBatch(R"([["delayed","echo","echo",[2]]])");
+    delegate().flushCommandQueueWithDelayedJs();
+    EXPECT_FALSE(page().answer("delayed"));
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(page().answer("delayed"));
+
+    // Delaying ends with the flush.
+    shell->queue().enqueueCommandBatch(R"([["again","echo","echo",[3]]])");
+    shell->queue().executePending();
+    EXPECT_TRUE(page().answer("again"));
+}
+
+TEST_F(CommandDelegateTest, CommandsReturnedByAnEvaluationRunAtOnce) {
+    page().setTrigger({});  // the page queues without signalling
+    const std::string id = page().exec("Echo", "echo", Json::array({"queued"}));
+    EXPECT_EQ(page().queuedCommandCount(), 1u);
+    delegate().evalJs("var a = 1;", false);
+    EXPECT_EQ(page().queuedCommandCount(), 0u);
+    EXPECT_EQ(page().answer(id), (BridgeAnswer{1, "queued", false}));
+}
+
+TEST_F(CommandDelegateTest, RunInBackgroundRunsOffTheMainThreadAndAnswersLater) {
+    std::atomic<bool> onMain{true};
+    auto result = BRSPluginResult::resultWithStatusMessageAsString(BRSCommandStatusOK, "done");
+    delegate().runInBackground([&] {
+        onMain = platform::RunLoop::main().isMainThread();
+        delegate().sendPluginResult(*result, "bg");
+    });
+    platform::waitForGlobalQueue();
+    EXPECT_FALSE(onMain);
+    EXPECT_FALSE(page().answer("bg"));
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(page().answer("bg"), (BridgeAnswer{1, "done", false}));
+}
+
+TEST_F(CommandDelegateTest, PathForResourceLooksInTheWebFolder) {
+    const std::string root = makeTemporaryFolder();
+    writeFile(root + "/Info.plist", "");
+    writeFile(root + "/top.html", "top");
+    writeFile(root + "/www/index.html", "index");
+    writeFile(root + "/www/sub/deeper/a.js", "a");
+    platform::Bundle::setMain(root);
+    shell->viewController->setWwwFolderName("www");
+
+    struct Case {
+        std::string path;
+        std::optional<std::string> found;
+    };
+    const Case cases[] = {
+        {"index.html", root + "/www/index.html"},
+        {"/index.html", root + "/www/index.html"},
+        {"sub/deeper/a.js", root + "/www/sub/deeper/a.js"},
+        {"missing.html", std::nullopt},
+        {"top.html", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(delegate().pathForResource(c.path), c.found);
+    }
+    removeFolder(root);
+}

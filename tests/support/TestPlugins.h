@@ -1,0 +1,47 @@
+#pragma once
+
+#include <stdexcept>
+
+#include "shell/BRSPlugin.h"
+
+// Plugins for tests of the bridge, made by name like the shell's own.
+
+// "echo": answers its first argument with status 1. "noop": does nothing and answers nothing.
+class EchoPlugin : public BRSPlugin {
+public:
+    static constexpr const char* kClassName = "EchoPlugin";
+    const ActionTable& actionTable() const override;
+    void echo(const BRSInvokedUrlCommand& command);
+    void noop(const BRSInvokedUrlCommand& command);
+};
+
+// "repeat" [n]: answers 1, 2, ... n with status 1, each marked keep-callback.
+class KeepCallbackPlugin : public BRSPlugin {
+public:
+    static constexpr const char* kClassName = "KeepCallbackPlugin";
+    const ActionTable& actionTable() const override;
+    void repeat(const BRSInvokedUrlCommand& command);
+};
+
+// "work" [ms]: takes ms milliseconds of the process clock (a manual clock is advanced, the real
+// one slept on), then answers ms with status 1.
+class SlowPlugin : public BRSPlugin {
+public:
+    static constexpr const char* kClassName = "SlowPlugin";
+    const ActionTable& actionTable() const override;
+    void work(const BRSInvokedUrlCommand& command);
+};
+
+// "fail": throws TestPluginFailure.
+struct TestPluginFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+class ThrowingPlugin : public BRSPlugin {
+public:
+    static constexpr const char* kClassName = "ThrowingPlugin";
+    const ActionTable& actionTable() const override;
+    void fail(const BRSInvokedUrlCommand& command);
+};
+
+// Registers the plugins above and TestEngine with the class registry.
+void registerTestPlugins();
