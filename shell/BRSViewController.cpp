@@ -123,6 +123,7 @@ void BRSViewController::loadSettings() {
     if (parser.startPage() && !parser.startPage()->empty() && startPage_.empty()) startPage_ = *parser.startPage();
     if (startPage_.empty()) startPage_ = "index.html";
     pluginObjects_.clear();
+    registrationOrder_.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -341,8 +342,22 @@ std::shared_ptr<BRSPlugin> BRSViewController::getCommandInstance(const std::stri
 void BRSViewController::registerPlugin(const std::shared_ptr<BRSPlugin>& plugin, const std::string& className) {
     plugin->setViewController(shared_from_this());
     plugin->setCommandDelegate(commandDelegate_);
-    pluginObjects_[className] = plugin;
+    storePlugin(plugin, className);
     plugin->pluginInitialize();
+}
+
+void BRSViewController::storePlugin(const std::shared_ptr<BRSPlugin>& plugin, const std::string& name) {
+    if (!pluginObjects_.count(name)) registrationOrder_.push_back(name);
+    pluginObjects_[name] = plugin;
+}
+
+std::vector<std::shared_ptr<BRSPlugin>> BRSViewController::registeredPlugins() const {
+    std::vector<std::shared_ptr<BRSPlugin>> plugins;
+    for (const auto& name : registrationOrder_) {
+        auto it = pluginObjects_.find(name);
+        if (it != pluginObjects_.end() && it->second) plugins.push_back(it->second);
+    }
+    return plugins;
 }
 
 void BRSViewController::registerPluginWithPluginName(const std::shared_ptr<BRSPlugin>& plugin,
@@ -350,7 +365,7 @@ void BRSViewController::registerPluginWithPluginName(const std::shared_ptr<BRSPl
     plugin->setViewController(shared_from_this());
     plugin->setCommandDelegate(commandDelegate_);
     const std::string className = plugin->className();
-    pluginObjects_[className] = plugin;
+    storePlugin(plugin, className);
     (*pluginsMap_)[platform::toLower(pluginName)] = className;
     plugin->pluginInitialize();
 }
@@ -496,6 +511,7 @@ void BRSViewController::teardown() {
         if (plugin) plugin->dispose();
     if (webViewEngine_) webViewEngine_->loadHTMLString("about:blank", std::nullopt);
     pluginObjects_.clear();
+    registrationOrder_.clear();
     if (auto view = webView()) view->removeFromSuperview();
     webViewEngine_.reset();
 }

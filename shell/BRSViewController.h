@@ -108,6 +108,9 @@ public:
     const std::vector<int>& supportedOrientations() const { return supportedOrientations_; }
     void setSupportedOrientations(std::vector<int> orientations) { supportedOrientations_ = std::move(orientations); }
     BRSPluginObjects& pluginObjects() { return pluginObjects_; }
+    // The plugin instances in the order their names were first registered (the order in which
+    // plugins are asked to vote on navigations).
+    std::vector<std::shared_ptr<BRSPlugin>> registeredPlugins() const;
     BRSPluginMapRef pluginsMap() const { return pluginsMap_; }
     BRSStartupPluginNamesRef startupPluginNames() const { return startupPluginNames_; }
     BRSSettingsRef settings() const { return settings_; }
@@ -125,6 +128,9 @@ protected:
     void __init();
 
 private:
+    void storePlugin(const std::shared_ptr<BRSPlugin>& plugin, const std::string& name);
+
+private:
     std::shared_ptr<BRSWebViewEngineProtocol> webViewEngine_;
     std::shared_ptr<BRSCommandDelegateImpl> commandDelegate_;
     std::shared_ptr<BRSCommandQueue> commandQueue_;
@@ -133,6 +139,7 @@ private:
     bool initialized_ = false;
     std::vector<int> supportedOrientations_;
     BRSPluginObjects pluginObjects_;
+    std::vector<std::string> registrationOrder_;
     BRSPluginMapRef pluginsMap_ = std::make_shared<BRSPluginMap>();
     BRSStartupPluginNamesRef startupPluginNames_ = std::make_shared<BRSStartupPluginNames>();
     std::shared_ptr<platform::XmlParser> configParser_;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "platform/core/Clock.h"
@@ -38,6 +40,33 @@ std::string echoBatchOfLength(std::size_t units, const std::string& callbackId, 
     for (std::size_t i = 0; i < padding; ++i) pad += wide ? "\xC3\xA9" : "x";
     return head + pad + tail;
 }
+
+// Holds the global queue's workers until opened (or ten seconds have passed), so that work
+// submitted meanwhile is certain not to have run yet.
+class GlobalQueueGate {
+public:
+    GlobalQueueGate() {
+        for (int i = 0; i < 64; ++i) {
+            platform::dispatchGlobalAsync([this] {
+                std::unique_lock lock(mutex_);
+                cv_.wait_for(lock, 10s, [this] { return open_; });
+            });
+        }
+    }
+    ~GlobalQueueGate() { open(); }
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool open_ = false;
+};
 
 }  // namespace
 
@@ -189,10 +218,12 @@ TEST_F(CommandQueueTest, MalformedBatchesAreDroppedAndLaterBatchesRun) {
 }
 
 TEST_F(CommandQueueTest, MalformedLongBatchDoesNotStallTheQueue) {
+    GlobalQueueGate gate;
     queue().enqueueCommandBatch("[" + std::string(5000, ' '));  // long and malformed: parsed in the background
     queue().enqueueCommandBatch(R"([["after","echo","echo",[1]]])");
     queue().executePending();
     EXPECT_EQ(page().answerCount(), 0u);  // the long one is still ahead of it
+    gate.open();
     platform::waitForGlobalQueue();
     platform::RunLoop::main().runUntilIdle();
     EXPECT_EQ(page().answerOrder(), std::vector<std::string>{"after"});
@@ -207,10 +238,12 @@ TEST_F(CommandQueueTest, LongBatchesParseInTheBackgroundAndKeepArrivalOrder) {
     EXPECT_EQ(page().answerOrder(), (std::vector<std::string>{"narrow", "wide"}));
 
     // 4,096 units wait for the background parse; the short batch behind them waits too.
+    GlobalQueueGate gate;
     queue().enqueueCommandBatch(echoBatchOfLength(4096, "long"));
     queue().enqueueCommandBatch(R"([["short","echo","echo",[1]]])");
     queue().executePending();
     EXPECT_EQ(page().answerCount(), 2u);
+    gate.open();
     platform::waitForGlobalQueue();
     platform::RunLoop::main().runUntilIdle();
     EXPECT_EQ(page().answerOrder(), (std::vector<std::string>{"narrow", "wide", "long", "short"}));
@@ -223,7 +256,8 @@ TEST_F(CommandQueueTest, CommandsSentFromInsideASliceJoinIt) {
     page().setAnswerObserver([&](const std::string& id, const BridgeAnswer&) {
         if (id != "Echo1" || nestedSent) return;
         nestedSent = true;
-        page().exec("Echo", "echo", Json::array({"nested"}));  // fetch and a nested executePending
+        // Returned by the answer's evaluation and enqueued with a nested executePending.
+        page().exec("Echo", "echo", Json::array({"nested"}));
         EXPECT_TRUE(queue().currentlyExecuting());
     });
     page().exec("Echo", "echo", Json::array({"first"}));
