@@ -67,7 +67,7 @@ void BRSCommandDelegateImpl::sendPluginResult(const BRSPluginResult& result,
         return;
     }
     // Built on the calling thread; only the evaluation moves to the main thread.
-    evalJsHelper(answerScript(*callbackId, result.status(), result.argumentsAsJSON(), result.keepCallback()));
+    scheduleEvaluation(answerScript(*callbackId, result.status(), result.argumentsAsJSON(), result.keepCallback()));
 }
 
 void BRSCommandDelegateImpl::evalJs(const std::string& js) { evalJs(js, true); }
@@ -79,12 +79,14 @@ void BRSCommandDelegateImpl::evalJs(const std::string& js, bool scheduledOnRunLo
     wrapped += js;
     wrapped += kWrapperSuffix;
     if (scheduledOnRunLoop)
-        evalJsHelper(wrapped);
+        scheduleEvaluation(std::move(wrapped));
     else
         evalJsHelper2(wrapped);
 }
 
-void BRSCommandDelegateImpl::evalJsHelper(const std::string& js) {
+void BRSCommandDelegateImpl::evalJsHelper(const std::string& js) { scheduleEvaluation(js); }
+
+void BRSCommandDelegateImpl::scheduleEvaluation(std::string js) {
     auto queue = commandQueue_.lock();
     // At once only inside a running slice on the main thread, so answers keep their order with
     // the commands of that slice; everywhere else on a later turn of the main run loop.
@@ -93,7 +95,7 @@ void BRSCommandDelegateImpl::evalJsHelper(const std::string& js) {
         return;
     }
     std::weak_ptr<BRSCommandDelegateImpl> weakSelf = weak_from_this();
-    platform::dispatchMainAsync([weakSelf, js] {
+    platform::dispatchMainAsync([weakSelf, js = std::move(js)] {
         if (auto self = weakSelf.lock()) self->evalJsHelper2(js);
     });
 }

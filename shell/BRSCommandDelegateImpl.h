@@ -41,6 +41,9 @@ protected:
     void evalJsHelper2(const std::string& js);
 
 private:
+    // evalJsHelper's rule, taking the script by value so large answers move instead of copying.
+    void scheduleEvaluation(std::string js);
+
     std::weak_ptr<BRSViewController> viewController_;
     std::weak_ptr<BRSCommandQueue> commandQueue_;
     std::optional<platform::Regex> callbackIdPattern_;

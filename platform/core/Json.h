@@ -18,8 +18,9 @@ using Bytes = std::vector<std::uint8_t>;
 inline bool isNumber(const Json& value) { return value.is_number() || value.is_boolean(); }
 
 // Compact JSON text that is safe inside a script: no white space, non-ASCII kept as UTF-8,
-// U+2028 and U+2029 written as escapes. Throws nlohmann::json::exception for what JSON cannot
-// hold (byte buffers, invalid UTF-8).
+// U+2028 and U+2029 written as escapes. Throws nlohmann::json::exception for invalid UTF-8.
+// Byte buffers and non-finite numbers are not JSON: callers check for them first
+// (brs_JSONString does).
 std::string toScriptSafeJson(const Json& value);
 
 // Parses JSON text; nullopt when the text is not JSON.

@@ -47,25 +47,28 @@ class GlobalQueueGate {
 public:
     GlobalQueueGate() {
         for (int i = 0; i < 64; ++i) {
-            platform::dispatchGlobalAsync([this] {
-                std::unique_lock lock(mutex_);
-                cv_.wait_for(lock, 10s, [this] { return open_; });
+            platform::dispatchGlobalAsync([state = state_] {
+                std::unique_lock lock(state->mutex);
+                state->cv.wait_for(lock, 10s, [&] { return state->open; });
             });
         }
     }
     ~GlobalQueueGate() { open(); }
     void open() {
         {
-            std::lock_guard lock(mutex_);
-            open_ = true;
+            std::lock_guard lock(state_->mutex);
+            state_->open = true;
         }
-        cv_.notify_all();
+        state_->cv.notify_all();
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool open_ = false;
+    struct State {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool open = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 }  // namespace
