@@ -9,6 +9,8 @@ int main(int argc, char** argv) {
     auto options = parseAppOptions(argc, argv, BRS_TEMPLATE_BUNDLE);
     if (!options) return 2;
     prepareApp(*options);
+    // Outside tests, URLs the app opens in the system go to the desktop.
+    platform::Application::shared().setDesktopHandOffEnabled(true);
     if (options->exitAfter) {
         platform::dispatchAfter(std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(*options->exitAfter)),
                                 [] { platform::RunLoop::main().quit(); });

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr std::string_view kDefaultRejectionFormat = "ERROR whitelist rejection: url='%@'";
-// The scheme of the probe that tests web URLs against the entries written without a scheme.
+// The scheme of the probe that tests a web URL's host and path alone.
 constexpr std::string_view kProbeScheme = "brs-default-scheme";
 constexpr std::array<std::string_view, 4> kAlwaysAllowedSchemes = {"http", "https", "ftp", "ftps"};
 
@@ -97,8 +97,9 @@ bool BRSWhitelist::URLIsAllowed(const platform::Url& url, bool logFailure) const
     const std::string scheme = asciiLowercase(url.scheme().value_or(""));
     if (schemeIsAllowed(scheme)) {
         if (isAlwaysAllowed(scheme)) {
-            // Entries without a scheme that were written with "*://" match the probe. The path is
-            // decoded, so it is encoded again rather than taken raw (which would encode "%" twice).
+            // The probe (host and path only) can match only patterns without a scheme expression,
+            // and passes the scheme test only when the set allows its scheme. The path is decoded,
+            // so it is encoded again rather than taken raw (which would encode "%" twice).
             std::string probeText = platform::format("%@://%@%@", kProbeScheme, url.host(),
                                                      platform::percentEncode(url.path(), platform::kUrlPathAllowed));
             auto probe = platform::Url::parse(probeText);

@@ -279,7 +279,9 @@ std::optional<Error> FileManager::moveItem(const std::string& source, const std:
 }
 
 std::optional<Error> FileManager::removeItem(const std::string& path) {
-    auto [parent, name] = splitParent(path);
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    auto [parent, name] = splitParent(trimmed);
     int err = 0;
     if (name.empty() || name == "." || name == "..") {
         err = EINVAL;

@@ -85,7 +85,7 @@ private:
     bool statusBarHidden_ = false;
     int orientation_ = InterfaceOrientationPortrait;
     std::string systemVersion_ = "12.0";
-    std::string model_ = "iPhone";
+    std::string model_ = "SimulatedPhone";
     std::string locale_ = "en_US";
     bool multitasking_ = true;
     bool trackingEnabled_ = true;

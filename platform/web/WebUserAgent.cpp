@@ -4,7 +4,7 @@ namespace platform {
 
 const std::string& defaultWebUserAgent() {
     static const std::string text =
-        "Mozilla/5.0 (iPhone; CPU iPhone OS 12_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Mobile/15E148";
+        "Mozilla/5.0 (Linux; Simulated Device) BriselSimulatedWebView/1.0 (KHTML, like Gecko) Mobile";
     return text;
 }
 

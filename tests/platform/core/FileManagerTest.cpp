@@ -121,7 +121,7 @@ TEST(FileManagerTest, RemoveDeletesLinksNeverTheirTargets) {
     symlink(outside.c_str(), (doomed + "/inner/to-outside").c_str());
     symlink(outside.c_str(), (tree.folder / "top-link").c_str());
 
-    ASSERT_FALSE(FileManager::removeItem(doomed));
+    ASSERT_FALSE(FileManager::removeItem(doomed + "/"));
     ASSERT_FALSE(FileManager::removeItem(tree.folder / "top-link"));
     EXPECT_FALSE(FileManager::attributesOfItem(doomed));
     EXPECT_FALSE(FileManager::attributesOfItem(tree.folder / "top-link"));

@@ -1,0 +1,300 @@
+#include "Plugins/wkwebview-engine/BRSWKWebViewEngine.h"
+
+#include "Plugins/wkwebview-engine/BRSWKProcessPoolFactory.h"
+#include "Plugins/wkwebview-engine/BRSWKWeakScriptMessageHandler.h"
+#include "Plugins/wkwebview-engine/BRSWKWebViewUIDelegate.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/Format.h"
+#include "platform/core/Log.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/SimulatedDevice.h"
+#include "platform/web/UserContentController.h"
+#include "shell/BRSCommandDelegate.h"
+#include "shell/BRSCommandQueue.h"
+#include "shell/BRSInvokedUrlCommand.h"
+#include "shell/BRSNotifications.h"
+#include "shell/BRSUserAgentUtil.h"
+#include "shell/BRSViewController.h"
+
+using platform::format;
+using platform::log;
+
+namespace {
+
+// The older web view's number for "other" navigations, which plugins expect.
+constexpr int kLegacyNavigationTypeOther = 5;
+
+// The URL's text without its query and fragment.
+std::string withoutQuery(const platform::Url& url) {
+    const std::string& text = url.absoluteString();
+    return text.substr(0, text.find_first_of("?#"));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Creation and set-up
+
+bool BRSWKWebViewEngine::initWithFrame(const platform::Rect& frame) {
+    engineWebView_ = platform::WebView::create(frame);
+    if (!engineWebView_) return false;
+    // Lets the plugin base's webView() answer with this engine's web view too.
+    setWebViewEngine(sharedAs<BRSWebViewEngineProtocol>());
+    return true;
+}
+
+void BRSWKWebViewEngine::pluginInitialize() {
+    auto delegate = commandDelegate();
+    BRSSettingsRef settings = delegate ? delegate->settings() : nullptr;
+
+    std::optional<std::string> title;
+    if (auto name = platform::Bundle::main()->objectForInfoDictionaryKey("CFBundleDisplayName"); name && name->is_string())
+        title = name->get<std::string>();
+    uiDelegate_ = std::make_shared<BRSWKWebViewUIDelegate>(std::move(title));
+
+    auto forwarder = std::make_shared<BRSWKWeakScriptMessageHandler>(weakAs<BRSWKWebViewEngine>());
+    auto userContentController = std::make_shared<platform::UserContentController>();
+    userContentController->addScriptMessageHandler(forwarder, kMessageName);
+
+    auto configuration = createConfigurationFromSettings(settings);
+    configuration.userContentController = userContentController;
+
+    const platform::Rect frame = engineWebView_ ? engineWebView_->frame() : platform::Rect{};
+    auto webView = platform::WebView::create(frame, std::move(configuration));
+    if (!webView) return;  // the platform took the newer web view away since initWithFrame
+    webView->setUIDelegate(uiDelegate_);
+    engineWebView_ = webView;
+
+    auto controller = viewController();
+    if (auto shellController = std::dynamic_pointer_cast<BRSViewController>(controller))
+        webView->setCustomUserAgent(shellController->userAgent());
+
+    if (auto uiDelegate = std::dynamic_pointer_cast<platform::WebViewUIDelegate>(controller))
+        webView->setUIDelegate(uiDelegate);
+    if (auto navigationDelegate = std::dynamic_pointer_cast<platform::WebViewNavigationDelegate>(controller))
+        webView->setNavigationDelegate(navigationDelegate);
+    else
+        webView->setNavigationDelegate(weakAs<BRSWKWebViewEngine>());
+
+    if (settings) updateSettings(*settings);
+
+    log("BRSWKWebViewEngine will reload WKWebView if required on resume");
+    std::weak_ptr<BRSWKWebViewEngine> weakSelf = weakAs<BRSWKWebViewEngine>();
+    platform::NotificationCenter::defaultCenter().addObserver(
+        platform::UIApplicationWillEnterForegroundNotification, nullptr,
+        [weakSelf](const platform::Notification&) {
+            if (auto self = weakSelf.lock()) self->onAppWillEnterForeground();
+        },
+        weak_from_this());
+    log("Using WKWebView");
+}
+
+platform::WebViewConfiguration BRSWKWebViewEngine::createConfigurationFromSettings(const BRSSettingsRef& settings) const {
+    platform::WebViewConfiguration configuration;
+    configuration.processPool = BRSWKProcessPoolFactory::sharedFactory()->sharedProcessPool();
+    if (!settings) return configuration;
+    configuration.allowsInlineMediaPlayback = briselBoolSettingForKey(*settings, "AllowInlineMediaPlayback", false);
+    configuration.mediaPlaybackRequiresUserAction =
+        briselBoolSettingForKey(*settings, "MediaPlaybackRequiresUserAction", true);
+    configuration.suppressesIncrementalRendering =
+        briselBoolSettingForKey(*settings, "SuppressesIncrementalRendering", false);
+    configuration.allowsAirPlayForMediaPlayback = briselBoolSettingForKey(*settings, "MediaPlaybackAllowsAirPlay", true);
+    return configuration;
+}
+
+void BRSWKWebViewEngine::updateSettings(const BRSSettings& settings) {
+    if (!engineWebView_) return;
+    engineWebView_->configuration().preferences->setMinimumFontSize(
+        briselFloatSettingForKey(settings, "MinimumFontSize", 0.0));
+
+    if (briselBoolSettingForKey(settings, "DisallowOverscroll", false)) {
+        if (auto scrollView = engineWebView_->scrollView()) {
+            scrollView->setBounces(false);
+        } else {
+            for (const auto& subview : engineWebView_->subviews())
+                if (auto scroll = std::dynamic_pointer_cast<platform::ScrollView>(subview)) scroll->setBounces(false);
+        }
+    }
+
+    auto speed = briselSettingForKey(settings, "WKWebViewDecelerationSpeed");
+    if (!speed) speed = briselSettingForKey(settings, "UIWebViewDecelerationSpeed");
+    if (auto scrollView = engineWebView_->scrollView())
+        scrollView->setDecelerationRate(speed == "fast" ? platform::kScrollViewDecelerationRateFast
+                                                        : platform::kScrollViewDecelerationRateNormal);
+
+    engineWebView_->setAllowsBackForwardNavigationGestures(
+        briselBoolSettingForKey(settings, "AllowBackForwardNavigationGestures", false));
+}
+
+void BRSWKWebViewEngine::updateWithInfo(const BRSWebViewEngineInfo& info) {
+    if (!engineWebView_) return;
+    if (info.scriptMessageHandlers) {
+        auto controller = engineWebView_->configuration().userContentController;
+        for (const auto& [name, handler] : *info.scriptMessageHandlers)
+            if (handler && controller) controller->addScriptMessageHandler(handler, name);
+    }
+    if (info.wkNavigationDelegate) engineWebView_->setNavigationDelegate(info.wkNavigationDelegate);
+    if (info.wkUIDelegate) engineWebView_->setUIDelegate(info.wkUIDelegate);
+    if (info.webViewPreferences) updateSettings(*info.webViewPreferences);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading and evaluation
+
+bool BRSWKWebViewEngine::canLoadRequest(const platform::UrlRequest&) const {
+    // Any URL that is not a file URL can be asked for; file URLs too, since this platform's web
+    // view loads them with read access to a folder.
+    return true;
+}
+
+bool BRSWKWebViewEngine::loadRequest(const platform::UrlRequest& request) {
+    if (!engineWebView_) return false;
+    if (!canLoadRequest(request)) {
+        const std::string engineName = className().empty() ? kClassName : className();
+        const std::optional<std::string> requestUrl =
+            request.url ? std::optional<std::string>(request.url->absoluteString()) : std::nullopt;
+        const std::string html = format(
+            "<!doctype html><title>Error</title><div style='font-size:2em'>   <p>The WebView engine '%@' is unable to "
+            "load the request: %@</p>   <p>Most likely the cause of the error is that the loading of file urls is not "
+            "supported in iOS %@.</p></div>",
+            engineName, requestUrl, platform::SimulatedDevice::shared().systemVersion());
+        return loadHTMLString(html, std::nullopt);
+    }
+    if (request.url && request.url->isFileUrl())
+        return engineWebView_->loadFileURL(*request.url, request.url->deletingLastPathComponent()) != nullptr;
+    return engineWebView_->loadRequest(request) != nullptr;
+}
+
+bool BRSWKWebViewEngine::loadHTMLString(const std::string& html, const std::optional<platform::Url>& baseURL) {
+    return engineWebView_ && engineWebView_->loadHTMLString(html, baseURL) != nullptr;
+}
+
+void BRSWKWebViewEngine::evaluateJavaScript(const std::string& script, EvaluationCompletion completion) {
+    if (engineWebView_) engineWebView_->evaluateJavaScript(script, std::move(completion));
+}
+
+std::optional<platform::Url> BRSWKWebViewEngine::URL() const {
+    return engineWebView_ ? engineWebView_->URL() : std::nullopt;
+}
+
+bool BRSWKWebViewEngine::defaultResourcePolicyForURL(const std::optional<platform::Url>& url) {
+    return url && url->isFileUrl();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reloads
+
+bool BRSWKWebViewEngine::shouldReloadWebView() const {
+    return engineWebView_ && shouldReloadWebView(engineWebView_->URL(), engineWebView_->title());
+}
+
+bool BRSWKWebViewEngine::shouldReloadWebView(const std::optional<platform::Url>& url,
+                                             const std::optional<std::string>& title) {
+    return !title || (url && url->absoluteString() == "about:blank");
+}
+
+void BRSWKWebViewEngine::onAppWillEnterForeground() {
+    if (!shouldReloadWebView()) return;
+    log("BRSWKWebViewEngine reloading!");
+    engineWebView_->reload();
+}
+
+void BRSWKWebViewEngine::webContentProcessDidTerminate(platform::WebView& webView) { webView.reload(); }
+
+// ---------------------------------------------------------------------------------------------
+// Commands from the page
+
+void BRSWKWebViewEngine::didReceiveScriptMessage(platform::UserContentController&,
+                                                 const platform::ScriptMessage& message) {
+    // Only the game page itself may send commands; an embedded frame of another origin may not.
+    if (message.name != kMessageName || !message.frameInfo.isMainFrame) return;
+    auto controller = std::dynamic_pointer_cast<BRSViewController>(viewController());
+    auto queue = controller ? controller->commandQueue() : nullptr;
+    if (!queue) return;
+    auto command = BRSInvokedUrlCommand::commandFromJson(message.body);
+    queue->execute(*command);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation
+
+void BRSWKWebViewEngine::decidePolicyForNavigationAction(platform::WebView&, const platform::NavigationAction& action,
+                                                         platform::PolicyDecisionHandler decisionHandler) {
+    const platform::UrlRequest request = action.request ? *action.request : platform::UrlRequest();
+    int navigationType = static_cast<int>(action.navigationType);
+    if (action.navigationType == platform::NavigationType::Other) navigationType = kLegacyNavigationTypeOther;
+
+    bool anyAnswered = false;
+    if (auto controller = std::dynamic_pointer_cast<BRSViewController>(viewController())) {
+        for (const auto& plugin : controller->registeredPlugins()) {
+            auto vote = plugin->shouldOverrideLoadWithRequest(request, navigationType);
+            if (!vote) continue;
+            if (!*vote) {
+                decisionHandler(platform::NavigationActionPolicy::Cancel);
+                return;
+            }
+            anyAnswered = true;
+        }
+    }
+    if (anyAnswered || defaultResourcePolicyForURL(request.url)) {
+        decisionHandler(platform::NavigationActionPolicy::Allow);
+        return;
+    }
+    if (request.url)
+        platform::NotificationCenter::defaultCenter().post(BRSPluginHandleOpenURLNotification,
+                                                           std::make_shared<platform::Url>(*request.url));
+    decisionHandler(platform::NavigationActionPolicy::Cancel);
+}
+
+void BRSWKWebViewEngine::didStartProvisionalNavigation(platform::WebView&, const std::shared_ptr<platform::Navigation>&) {
+    postWithWebView(BRSPluginResetNotification);
+}
+
+void BRSWKWebViewEngine::didFinishNavigation(platform::WebView&, const std::shared_ptr<platform::Navigation>&) {
+    releaseUserAgentLock();
+    postWithWebView(BRSPageDidLoadNotification);
+}
+
+void BRSWKWebViewEngine::didFailProvisionalNavigation(platform::WebView&,
+                                                      const std::shared_ptr<platform::Navigation>& navigation,
+                                                      const platform::Error& error) {
+    handleLoadFailure(navigation, error);
+}
+
+void BRSWKWebViewEngine::didFailNavigation(platform::WebView&, const std::shared_ptr<platform::Navigation>& navigation,
+                                           const platform::Error& error) {
+    handleLoadFailure(navigation, error);
+}
+
+void BRSWKWebViewEngine::handleLoadFailure(const std::shared_ptr<platform::Navigation>& navigation,
+                                           const platform::Error& error) {
+    releaseUserAgentLock();
+    const std::string message = format("Failed to load webpage with error: %@", error.description);
+    log(message);
+
+    auto controller = std::dynamic_pointer_cast<BRSViewController>(viewController());
+    auto errorUrl = controller ? controller->errorURL() : std::nullopt;
+    if (!errorUrl) return;
+    auto url = platform::Url::parse("?error=" + platform::legacyPercentEscape(message), *errorUrl);
+    if (!url) return;
+    log(url->absoluteString());
+
+    // A cancelled load was superseded by a newer one, which goes on.
+    if (error.code == platform::kUrlErrorCancelled) return;
+    // An error page that fails itself would otherwise be loaded again and again.
+    const auto failedRequest = navigation ? navigation->request() : nullptr;
+    if (failedRequest && failedRequest->url && withoutQuery(*failedRequest->url) == withoutQuery(*errorUrl)) return;
+    if (engineWebView_) engineWebView_->loadRequest(platform::UrlRequest(*url));
+}
+
+void BRSWKWebViewEngine::releaseUserAgentLock() {
+    if (auto controller = std::dynamic_pointer_cast<BRSViewController>(viewController()))
+        BRSUserAgentUtil::releaseLock(controller->userAgentLockToken());
+}
+
+void BRSWKWebViewEngine::postWithWebView(const char* name) {
+    // Posted with the web view as a plain view: observers filter on that very object.
+    std::shared_ptr<platform::View> view = engineWebView_;
+    platform::NotificationCenter::defaultCenter().post(name, std::static_pointer_cast<void>(view));
+}

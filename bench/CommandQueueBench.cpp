@@ -1,0 +1,107 @@
+// The bridge's hot paths next to the bare work on the same data:
+// - a batch of 10,000 no-op commands, parsed (in the background, as batches this long are) and
+//   dispatched through the command queue, against a bare JSON parse of the same text;
+// - the answer for a 1 MiB text message, built and handed to the main run loop by the command
+//   delegate, against a bare JSON serialisation and a bare copy of the same text.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "platform/core/Json.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+#include "shell/BRSCommandDelegateImpl.h"
+#include "shell/BRSCommandQueue.h"
+#include "shell/BRSPluginResult.h"
+#include "shell/BRSViewController.h"
+#include "tests/support/TestEngine.h"
+
+namespace {
+
+constexpr int kCommands = 10000;
+constexpr std::size_t kMessageBytes = 1 << 20;
+
+const std::string& noOpBatch() {
+    static const std::string text = [] {
+        platform::Json batch = platform::Json::array();
+        for (int i = 0; i < kCommands; ++i)
+            batch.push_back(platform::Json::array({"Echo" + std::to_string(i), "echo", "noop", platform::Json::array({i})}));
+        return batch.dump();
+    }();
+    return text;
+}
+
+// Mostly letters, with the quotes, backslashes and line breaks that need escaping.
+const std::string& largeMessage() {
+    static const std::string text = [] {
+        std::string s;
+        s.reserve(kMessageBytes);
+        const std::string piece = "The quick brown fox \"jumps\" over the lazy dog\\\n";
+        while (s.size() + piece.size() <= kMessageBytes) s += piece;
+        s.append(kMessageBytes - s.size(), 'x');
+        return s;
+    }();
+    return text;
+}
+
+void BM_QueueParseAndDispatch10000NoOps(benchmark::State& state) {
+    platform::LogCapture quiet;
+    TestShell shell;
+    const std::string& text = noOpBatch();
+    for (auto _ : state) {
+        shell.queue().enqueueCommandBatch(text);
+        platform::waitForGlobalQueue();
+        platform::RunLoop::main().runUntilIdle();
+    }
+    state.SetItemsProcessed(state.iterations() * kCommands);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_QueueParseAndDispatch10000NoOps)->Unit(benchmark::kMillisecond);
+
+void BM_BareParseOf10000Commands(benchmark::State& state) {
+    const std::string& text = noOpBatch();
+    for (auto _ : state) {
+        auto parsed = platform::parseJson(text);
+        benchmark::DoNotOptimize(parsed);
+    }
+    state.SetItemsProcessed(state.iterations() * kCommands);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_BareParseOf10000Commands)->Unit(benchmark::kMillisecond);
+
+void BM_AnswerOf1MiBText(benchmark::State& state) {
+    platform::LogCapture quiet;
+    TestShell shell;
+    // No engine: the answer is built and delivered to the main thread, and evaluated nowhere.
+    shell.viewController->setWebViewEngine(nullptr);
+    auto result = BRSPluginResult::resultWithStatusMessageAsString(BRSCommandStatusOK, largeMessage());
+    for (auto _ : state) {
+        shell.delegate().sendPluginResult(*result, "Echo1");
+        platform::RunLoop::main().runUntilIdle();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kMessageBytes));
+}
+BENCHMARK(BM_AnswerOf1MiBText)->Unit(benchmark::kMicrosecond);
+
+void BM_BareSerialisationOf1MiBText(benchmark::State& state) {
+    const platform::Json message = largeMessage();
+    for (auto _ : state) {
+        std::string json = platform::toScriptSafeJson(message);
+        benchmark::DoNotOptimize(json);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kMessageBytes));
+}
+BENCHMARK(BM_BareSerialisationOf1MiBText)->Unit(benchmark::kMicrosecond);
+
+void BM_BareCopyOf1MiBText(benchmark::State& state) {
+    for (auto _ : state) {
+        std::string copy = largeMessage();
+        benchmark::DoNotOptimize(copy);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kMessageBytes));
+}
+BENCHMARK(BM_BareCopyOf1MiBText)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,616 @@
+#include "platform/web-gtk/WebKitGtkBackend.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <random>
+
+#include <webkit2/webkit2.h>
+
+#include "platform/core/Format.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+#include "platform/web-gtk/WebKitGtkContext.h"
+#include "platform/web/ProcessPool.h"
+#include "platform/web/WebUserAgent.h"
+#include "platform/web/WebViewConfiguration.h"
+
+namespace platform {
+namespace {
+
+// The property of the top frame's wrapped script messages that carries the frame token.
+constexpr const char* kFrameTokenKey = "topFrameToken";
+// At most this many allowed navigations wait for their load to start (a sub-frame's never does).
+constexpr std::size_t kPendingLimit = 16;
+
+std::string randomToken() {
+    std::random_device device;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string token;
+    for (int i = 0; i < 32; ++i) token += kHex[device() & 15u];
+    return token;
+}
+
+// Two texts for one address as the engine may rewrite it (host case, a trailing "/").
+bool sameUri(std::string_view a, std::string_view b) {
+    auto trim = [](std::string_view text) {
+        return !text.empty() && text.back() == '/' ? text.substr(0, text.size() - 1) : text;
+    };
+    a = trim(a);
+    b = trim(b);
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::shared_ptr<const UrlRequest> requestFor(const char* uri) {
+    return std::make_shared<const UrlRequest>(uri ? Url::parse(uri) : std::nullopt);
+}
+
+NavigationType navigationType(WebKitNavigationType type) {
+    switch (type) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return NavigationType::LinkActivated;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return NavigationType::FormSubmitted;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return NavigationType::BackForward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD: return NavigationType::Reload;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return NavigationType::FormResubmitted;
+    default: return NavigationType::Other;
+    }
+}
+
+// A load error in the platform's terms: a cancelled load is the platform's cancelled error.
+Error loadError(const GError* error) {
+    if (!error) return Error{kUrlErrorDomain, -1, "load failed"};
+    if (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED)
+        return cancelledLoadError();
+    if (error->domain == WEBKIT_POLICY_ERROR && error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)
+        return Error{"WebKitErrorDomain", 102, "Frame load interrupted"};
+    return Error{g_quark_to_string(error->domain), error->code, error->message ? error->message : ""};
+}
+
+// A script value as JSON; undefined and values without a JSON form are null.
+Json jsonOf(JSCValue* value) {
+    if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value)) return nullptr;
+    char* text = jsc_value_to_json(value, 0);
+    if (!text) return nullptr;
+    auto json = parseJson(text);
+    g_free(text);
+    return json ? std::move(*json) : Json(nullptr);
+}
+
+// One reference to an engine object that must be answered once; unanswered ones are answered
+// with `fallback` when the last copy of the reference goes away.
+template <typename T>
+class Pending {
+public:
+    Pending(T* object, void (*fallback)(T*)) : object_(object), fallback_(fallback) { g_object_ref(object_); }
+    ~Pending() {
+        if (object_ && fallback_) fallback_(object_);
+        if (object_) g_object_unref(object_);
+    }
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
+    // The object to answer, or nullptr when it was answered; the answer is the caller's.
+    T* take() {
+        T* object = object_;
+        if (object) fallback_ = nullptr;
+        return object;
+    }
+    void done() {
+        if (object_) g_object_unref(object_);
+        object_ = nullptr;
+    }
+
+private:
+    T* object_;
+    void (*fallback_)(T*);
+};
+
+// Script dialogs are boxed, not GObjects.
+class PendingDialog {
+public:
+    explicit PendingDialog(WebKitScriptDialog* dialog) : dialog_(webkit_script_dialog_ref(dialog)) {}
+    ~PendingDialog() { finish(); }
+    PendingDialog(const PendingDialog&) = delete;
+    PendingDialog& operator=(const PendingDialog&) = delete;
+    WebKitScriptDialog* get() const { return dialog_; }
+    // Lets the page go on (an unanswered dialog ends as dismissed).
+    void finish() {
+        if (!dialog_) return;
+        webkit_script_dialog_close(dialog_);
+        webkit_script_dialog_unref(dialog_);
+        dialog_ = nullptr;
+    }
+
+private:
+    WebKitScriptDialog* dialog_;
+};
+
+struct WaitState {
+    bool done = false;
+    bool timedOut = false;
+    EvaluationResult result;
+};
+
+struct EvaluationCall {
+    std::weak_ptr<WebKitGtkBackend> backend;
+    std::function<void(EvaluationResult)> completion;
+    std::shared_ptr<WaitState> wait;  // set for a synchronous evaluation
+};
+
+std::shared_ptr<ProcessPool> fallbackPool() {
+    static const auto pool = std::make_shared<ProcessPool>();
+    return pool;
+}
+
+}  // namespace
+
+// A message handler name and its backend, the data of that name's signal connection.
+struct WebKitGtkBackend::MessageChannel {
+    WebKitGtkBackend* backend;
+    std::string name;
+    gulong handlerId = 0;
+};
+
+// The engine's signals, passed on to the backend (connected with the backend as data and
+// disconnected when it goes away).
+struct WebKitGtkBackend::Signals {
+    static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer self) {
+        return static_cast<WebKitGtkBackend*>(self)->decidePolicy(decision, type);
+    }
+    static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+        static_cast<WebKitGtkBackend*>(self)->loadChanged(event);
+    }
+    static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent event, gchar*, GError* error, gpointer self) {
+        static_cast<WebKitGtkBackend*>(self)->loadFailed(event, error);
+        return TRUE;  // no error page of the engine's own: the shell shows its own
+    }
+    static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+        static_cast<WebKitGtkBackend*>(self)->processTerminated();
+    }
+    static gboolean scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
+        return static_cast<WebKitGtkBackend*>(self)->scriptDialog(dialog);
+    }
+    static void scriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+        auto* channel = static_cast<MessageChannel*>(data);
+        channel->backend->scriptMessage(channel->name, result);
+    }
+    static void evaluated(GObject* source, GAsyncResult* asyncResult, gpointer data) {
+        std::unique_ptr<EvaluationCall> call(static_cast<EvaluationCall*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), asyncResult, &error);
+        EvaluationResult result;
+        bool cancelled = false;
+        if (error) {
+            cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+            // A value without a transferable form is null, as for the simulated page.
+            if (!g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR, WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT))
+                result = EvaluationResult::javaScriptException();
+            g_error_free(error);
+        } else {
+            result = EvaluationResult(jsonOf(value));
+        }
+        if (value) g_object_unref(value);
+        if (call->wait) {
+            call->wait->result = std::move(result);
+            call->wait->done = true;
+            return;
+        }
+        if (cancelled || !call->completion) return;
+        RunLoop::main().post([backend = call->backend, completion = std::move(call->completion),
+                              result = std::move(result)]() mutable {
+            if (backend.lock()) completion(std::move(result));
+        });
+    }
+};
+
+std::shared_ptr<WebKitGtkBackend> WebKitGtkBackend::create(WebViewKind kind, const WebViewConfiguration* configuration) {
+    auto backend = std::make_shared<WebKitGtkBackend>(kind, configuration);
+    backend->connectSignals();
+    if (auto controller = backend->userContentController_.lock()) {
+        controller->addObserver(backend);
+        for (const auto& name : controller->scriptMessageHandlerNames()) backend->registerHandler(name);
+        backend->installFrameMarker();
+    }
+    return backend;
+}
+
+WebKitGtkBackend::WebKitGtkBackend(WebViewKind kind, const WebViewConfiguration* configuration)
+    : kind_(kind), frameToken_(randomToken()) {
+    WebKitWebContext* context = nullptr;
+    if (kind == WebViewKind::Legacy || !configuration) {
+        context = WebKitGtkContext::legacy();
+    } else {
+        context = WebKitGtkContext::forProcessPool(configuration->processPool ? configuration->processPool
+                                                                              : fallbackPool());
+        userContentController_ = configuration->userContentController;
+    }
+    contentManager_ = webkit_user_content_manager_new();
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                         contentManager_, nullptr));
+    g_object_ref_sink(view_);
+    cancellable_ = g_cancellable_new();
+
+    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    webkit_settings_set_user_agent(settings, WebKitGtkContext::engineUserAgent().c_str());
+    if (configuration && kind == WebViewKind::Modern) {
+        webkit_settings_set_media_playback_requires_user_gesture(settings,
+                                                                 configuration->mediaPlaybackRequiresUserAction);
+        webkit_settings_set_media_playback_allows_inline(settings, configuration->allowsInlineMediaPlayback);
+        if (configuration->preferences && configuration->preferences->minimumFontSize() > 0)
+            webkit_settings_set_minimum_font_size(settings,
+                                                  static_cast<guint32>(configuration->preferences->minimumFontSize()));
+    }
+}
+
+WebKitGtkBackend::~WebKitGtkBackend() {
+    g_cancellable_cancel(cancellable_);
+    g_object_unref(cancellable_);
+    g_signal_handlers_disconnect_by_data(view_, this);
+    for (const auto& channel : channels_) g_signal_handler_disconnect(contentManager_, channel->handlerId);
+    channels_.clear();
+    if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view_)))
+        gtk_container_remove(GTK_CONTAINER(parent), GTK_WIDGET(view_));
+    gtk_widget_destroy(GTK_WIDGET(view_));
+    g_object_unref(view_);
+    g_object_unref(contentManager_);
+}
+
+GtkWidget* WebKitGtkBackend::widget() const { return GTK_WIDGET(view_); }
+
+void WebKitGtkBackend::connectSignals() {
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(Signals::loadChanged), this);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(Signals::loadFailed), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(Signals::processTerminated), this);
+    g_signal_connect(view_, "script-dialog", G_CALLBACK(Signals::scriptDialog), this);
+}
+
+void WebKitGtkBackend::registerHandler(const std::string& name) {
+    if (std::any_of(channels_.begin(), channels_.end(), [&](const auto& c) { return c->name == name; })) return;
+    auto channel = std::make_unique<MessageChannel>(MessageChannel{this, name});
+    // Connected before the name is registered, so no message can come unheard.
+    const std::string signal = "script-message-received::" + name;
+    channel->handlerId = g_signal_connect(contentManager_, signal.c_str(), G_CALLBACK(Signals::scriptMessage),
+                                          channel.get());
+    if (!webkit_user_content_manager_register_script_message_handler(contentManager_, name.c_str())) {
+        g_signal_handler_disconnect(contentManager_, channel->handlerId);
+        log(format("WebView: the engine refused the script message handler name '%@'", name));
+        return;
+    }
+    channels_.push_back(std::move(channel));
+}
+
+void WebKitGtkBackend::scriptMessageHandlerAdded(const std::string& name) {
+    registerHandler(name);
+    installFrameMarker();
+}
+
+void WebKitGtkBackend::scriptMessageHandlerRemoved(const std::string& name) {
+    auto it = std::find_if(channels_.begin(), channels_.end(), [&](const auto& c) { return c->name == name; });
+    if (it == channels_.end()) return;
+    webkit_user_content_manager_unregister_script_message_handler(contentManager_, name.c_str());
+    g_signal_handler_disconnect(contentManager_, (*it)->handlerId);
+    channels_.erase(it);
+    installFrameMarker();
+}
+
+// The top frame's handlers wrap each message with the token, which no other frame can read;
+// documents loaded from now on get the current names.
+void WebKitGtkBackend::installFrameMarker() {
+    webkit_user_content_manager_remove_all_scripts(contentManager_);
+    Json names = Json::array();
+    for (const auto& channel : channels_) names.push_back(channel->name);
+    if (names.empty()) return;
+    const std::string source =
+        "(function(){var h=window.webkit&&window.webkit.messageHandlers;if(!h)return;var n=" + toScriptSafeJson(names) +
+        ";for(var i=0;i<n.length;i++){(function(o){if(!o)return;var p=o.postMessage;"
+        "Object.defineProperty(o,'postMessage',{value:function(b){return p.call(o,{" +
+        std::string(kFrameTokenKey) + ":'" + frameToken_ + "',body:b});}});})(h[n[i]]);}})();";
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(contentManager_, script);
+    webkit_user_script_unref(script);
+}
+
+void WebKitGtkBackend::later(std::function<void(WebKitGtkBackend&, WebViewBackendClient&)> task) {
+    RunLoop::main().post([weak = weak_from_this(), task = std::move(task)] {
+        auto self = weak.lock();
+        if (!self || !self->client_) return;
+        auto client = self->client_;
+        task(*self, *client);
+    });
+}
+
+FrameInfo WebKitGtkBackend::mainFrame() const {
+    FrameInfo frame;
+    frame.isMainFrame = true;
+    frame.request = currentRequest_;
+    frame.securityOrigin = SecurityOrigin::fromUrl(currentRequest_ ? currentRequest_->url : std::nullopt);
+    return frame;
+}
+
+void WebKitGtkBackend::applyUserAgent() {
+    if (!client_) return;
+    std::string agent = client_->userAgentForLoad();
+    // The platform's default text stands for the engine's own agent.
+    if (agent == defaultWebUserAgent()) agent = WebKitGtkContext::engineUserAgent();
+    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    const char* current = webkit_settings_get_user_agent(settings);
+    if (!current || agent != current) webkit_settings_set_user_agent(settings, agent.c_str());
+}
+
+// ---- Loads
+
+std::shared_ptr<Navigation> WebKitGtkBackend::expect(std::shared_ptr<const UrlRequest> request) {
+    auto navigation = std::make_shared<Navigation>(std::move(request));
+    requested_.push_back(navigation);
+    if (requested_.size() > kPendingLimit) requested_.pop_front();
+    applyUserAgent();
+    return navigation;
+}
+
+std::shared_ptr<Navigation> WebKitGtkBackend::takeNavigation(std::deque<std::shared_ptr<Navigation>>& list,
+                                                             const std::string& uri) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        const auto& url = (*it)->request()->url;
+        if (url && sameUri(url->absoluteString(), uri)) {
+            auto navigation = *it;
+            list.erase(list.begin(), it + 1);  // older ones will not come any more
+            return navigation;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Navigation> WebKitGtkBackend::loadRequest(std::shared_ptr<const UrlRequest> request) {
+    if (!request || !request->url) return nullptr;
+    auto navigation = expect(request);
+    WebKitURIRequest* engineRequest = webkit_uri_request_new(request->url->absoluteString().c_str());
+    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(engineRequest)) {
+        for (const auto& [name, value] : request->headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
+    }
+    webkit_web_view_load_request(view_, engineRequest);
+    g_object_unref(engineRequest);
+    return navigation;
+}
+
+std::shared_ptr<Navigation> WebKitGtkBackend::loadHTMLString(const std::string& html, const std::optional<Url>& baseUrl) {
+    const std::string base = baseUrl ? baseUrl->absoluteString() : "about:blank";
+    auto navigation = expect(std::make_shared<const UrlRequest>(Url::parse(base)));
+    webkit_web_view_load_html(view_, html.c_str(), base.c_str());
+    return navigation;
+}
+
+std::shared_ptr<Navigation> WebKitGtkBackend::loadFileUrl(const Url& url, const Url& /*readAccessUrl*/) {
+    auto navigation = expect(std::make_shared<const UrlRequest>(url));
+    webkit_web_view_load_uri(view_, url.absoluteString().c_str());
+    return navigation;
+}
+
+std::shared_ptr<Navigation> WebKitGtkBackend::reload() {
+    if (!currentRequest_) return nullptr;
+    auto navigation = expect(currentRequest_);
+    webkit_web_view_reload(view_);
+    return navigation;
+}
+
+std::shared_ptr<Navigation> WebKitGtkBackend::goBack() {
+    if (!canGoBack()) return nullptr;
+    WebKitBackForwardListItem* item = webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(view_));
+    auto navigation = expect(requestFor(webkit_back_forward_list_item_get_uri(item)));
+    webkit_web_view_go_back(view_);
+    return navigation;
+}
+
+std::shared_ptr<Navigation> WebKitGtkBackend::goForward() {
+    if (!canGoForward()) return nullptr;
+    WebKitBackForwardListItem* item =
+        webkit_back_forward_list_get_forward_item(webkit_web_view_get_back_forward_list(view_));
+    auto navigation = expect(requestFor(webkit_back_forward_list_item_get_uri(item)));
+    webkit_web_view_go_forward(view_);
+    return navigation;
+}
+
+void WebKitGtkBackend::stopLoading() { webkit_web_view_stop_loading(view_); }
+bool WebKitGtkBackend::canGoBack() const { return webkit_web_view_can_go_back(view_); }
+bool WebKitGtkBackend::canGoForward() const { return webkit_web_view_can_go_forward(view_); }
+bool WebKitGtkBackend::isLoading() const { return webkit_web_view_is_loading(view_); }
+
+std::optional<std::string> WebKitGtkBackend::title() const {
+    if (!currentRequest_ || terminated_) return std::nullopt;
+    const char* title = webkit_web_view_get_title(view_);
+    return std::string(title ? title : "");
+}
+
+// ---- Evaluation
+
+void WebKitGtkBackend::evaluateJavaScript(const std::string& script, std::function<void(EvaluationResult)> completion) {
+    auto* call = new EvaluationCall{weak_from_this(), std::move(completion), nullptr};
+    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        cancellable_, Signals::evaluated, call);
+}
+
+// Runs the main context until the result comes: engine signals go on meanwhile, but everything
+// they report waits in the run loop, so no shell code runs inside this call.
+EvaluationResult WebKitGtkBackend::evaluateJavaScriptAndWait(const std::string& script) {
+    auto wait = std::make_shared<WaitState>();
+    auto* call = new EvaluationCall{weak_from_this(), nullptr, wait};
+    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        cancellable_, Signals::evaluated, call);
+    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(kSynchronousEvaluationLimit).count();
+    GSource* timer = g_timeout_source_new(static_cast<guint>(limit));
+    g_source_set_callback(
+        timer,
+        [](gpointer state) -> gboolean {
+            static_cast<WaitState*>(state)->timedOut = true;
+            return G_SOURCE_REMOVE;
+        },
+        wait.get(), nullptr);
+    GMainContext* context = g_main_context_default();
+    g_source_attach(timer, context);
+    while (!wait->done && !wait->timedOut) g_main_context_iteration(context, TRUE);
+    g_source_destroy(timer);
+    g_source_unref(timer);
+    if (!wait->done) {
+        log(format("LegacyWebView: the page did not answer a script within %d seconds", static_cast<int>(limit / 1000)));
+        return EvaluationResult::failure(Error{"WebKitErrorDomain", -1, "The page did not answer in time"});
+    }
+    return std::move(wait->result);
+}
+
+// ---- Engine signals
+
+bool WebKitGtkBackend::decidePolicy(void* engineDecision, int type) {
+    auto* decision = static_cast<WebKitPolicyDecision*>(engineDecision);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return false;  // the engine's default
+    const bool newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    WebKitNavigationAction* engineAction =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(engineAction));
+    const std::string uriText = uri ? uri : "";
+
+    std::shared_ptr<Navigation> navigation = newWindow ? nullptr : takeNavigation(requested_, uriText);
+    if (!navigation) navigation = std::make_shared<Navigation>(requestFor(uri));
+
+    NavigationAction action;
+    action.request = navigation->request();
+    action.navigationType = navigationType(webkit_navigation_action_get_navigation_type(engineAction));
+    action.sourceFrame = mainFrame();
+    action.targetFrame = mainFrame();
+    if (newWindow) {
+        // A new window's frame: the shell may vote on its address, but no window is opened.
+        action.targetFrame = FrameInfo{};
+        action.targetFrame.isMainFrame = false;
+        if (const char* name = webkit_navigation_action_get_frame_name(engineAction)) action.targetFrame.name = name;
+    }
+
+    auto pending = std::make_shared<Pending<WebKitPolicyDecision>>(decision, webkit_policy_decision_ignore);
+    later([pending, action = std::move(action), navigation, newWindow, uriText](WebKitGtkBackend& self,
+                                                                                WebViewBackendClient& client) {
+        client.decidePolicy(action, [weak = self.weak_from_this(), pending, navigation, newWindow,
+                                     uriText](bool allow) {
+            WebKitPolicyDecision* decision = pending->take();
+            if (!decision) return;
+            auto self = weak.lock();
+            if (allow && !newWindow && self) {
+                self->applyUserAgent();
+                self->allowed_.push_back(navigation);
+                if (self->allowed_.size() > kPendingLimit) self->allowed_.pop_front();
+                webkit_policy_decision_use(decision);
+            } else {
+                webkit_policy_decision_ignore(decision);
+            }
+            pending->done();
+        });
+    });
+    return true;
+}
+
+void WebKitGtkBackend::loadChanged(int event) {
+    const char* uri = webkit_web_view_get_uri(view_);
+    const std::string uriText = uri ? uri : "";
+    switch (event) {
+    case WEBKIT_LOAD_STARTED: {
+        auto navigation = takeNavigation(allowed_, uriText);
+        if (!navigation) navigation = std::make_shared<Navigation>(requestFor(uri));
+        provisional_ = navigation;
+        failed_ = false;
+        later([frame = mainFrame(), navigation](WebKitGtkBackend&, WebViewBackendClient& client) {
+            client.didStartLoad(frame, navigation);
+        });
+        break;
+    }
+    case WEBKIT_LOAD_COMMITTED: {
+        if (!provisional_) provisional_ = std::make_shared<Navigation>(requestFor(uri));
+        committed_ = provisional_;
+        const auto& request = committed_->request();
+        // After a redirect the document shown has an address of its own.
+        currentRequest_ = request->url && sameUri(request->url->absoluteString(), uriText) ? request : requestFor(uri);
+        terminated_ = false;
+        break;
+    }
+    case WEBKIT_LOAD_FINISHED: {
+        provisional_ = nullptr;
+        if (failed_) {  // the engine ends a failed load with a finish too
+            failed_ = false;
+            break;
+        }
+        later([frame = mainFrame(), navigation = committed_](WebKitGtkBackend&, WebViewBackendClient& client) {
+            client.didFinishLoad(frame, navigation);
+        });
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void WebKitGtkBackend::loadFailed(int event, const void* engineError) {
+    const bool provisional = event != WEBKIT_LOAD_COMMITTED;
+    auto navigation = provisional ? provisional_ : committed_;
+    failed_ = true;
+    later([frame = mainFrame(), navigation, error = loadError(static_cast<const GError*>(engineError)),
+           provisional](WebKitGtkBackend&, WebViewBackendClient& client) {
+        client.didFailLoad(frame, navigation, error, provisional);
+    });
+}
+
+void WebKitGtkBackend::processTerminated() {
+    terminated_ = true;
+    later([](WebKitGtkBackend&, WebViewBackendClient& client) { client.webContentProcessDidTerminate(); });
+}
+
+bool WebKitGtkBackend::scriptDialog(void* engineDialog) {
+    auto* dialog = static_cast<WebKitScriptDialog*>(engineDialog);
+    auto pending = std::make_shared<PendingDialog>(dialog);
+    const std::string message = webkit_script_dialog_get_message(dialog);
+    const auto type = webkit_script_dialog_get_dialog_type(dialog);
+    std::optional<std::string> defaultText;
+    if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
+        const char* text = webkit_script_dialog_prompt_get_default_text(dialog);
+        defaultText = text ? text : "";
+    }
+    later([pending, message, type, defaultText](WebKitGtkBackend& self, WebViewBackendClient& client) {
+        const FrameInfo frame = self.mainFrame();
+        switch (type) {
+        case WEBKIT_SCRIPT_DIALOG_ALERT:
+            client.runAlertPanel(message, frame, [pending] { pending->finish(); });
+            break;
+        case WEBKIT_SCRIPT_DIALOG_PROMPT:
+            client.runTextInputPanel(message, defaultText, frame, [pending](std::optional<std::string> text) {
+                if (pending->get() && text) webkit_script_dialog_prompt_set_text(pending->get(), text->c_str());
+                pending->finish();
+            });
+            break;
+        default:  // confirm; leaving the page is confirmed the same way
+            client.runConfirmPanel(message, frame, [pending](bool confirmed) {
+                if (pending->get()) webkit_script_dialog_confirm_set_confirmed(pending->get(), confirmed);
+                pending->finish();
+            });
+            break;
+        }
+    });
+    return true;
+}
+
+void WebKitGtkBackend::scriptMessage(const std::string& name, void* engineResult) {
+    auto* result = static_cast<WebKitJavascriptResult*>(engineResult);
+    Json body = jsonOf(webkit_javascript_result_get_js_value(result));
+    FrameInfo frame = mainFrame();
+    auto token = body.is_object() ? body.find(kFrameTokenKey) : body.end();
+    if (token != body.end() && token->is_string() && *token == frameToken_) {
+        auto inner = body.find("body");
+        body = inner == body.end() ? Json(nullptr) : Json(std::move(*inner));
+    } else {
+        frame = FrameInfo{};
+        frame.isMainFrame = false;
+    }
+    later([name, body = std::move(body), frame = std::move(frame)](WebKitGtkBackend&, WebViewBackendClient& client) {
+        client.didReceiveScriptMessage(name, body, frame);
+    });
+}
+
+}  // namespace platform

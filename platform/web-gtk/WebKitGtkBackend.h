@@ -1,0 +1,119 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Clock.h"
+#include "platform/web/UserContentController.h"
+#include "platform/web/WebViewBackend.h"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GCancellable GCancellable;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+
+namespace platform {
+
+struct WebViewConfiguration;
+
+// The real backend of both web view kinds: one WebKit web view per instance.
+// - Newer kind: the web context of the configuration's process pool, the script message handlers of
+//   its user content controller (followed as names come and go), its own user content manager. A
+//   user script in the top frame marks that frame's messages, since the engine does not say which
+//   frame posted one; messages from other frames arrive as from a sub-frame.
+// - Older kind: the shared context of the older kind (with the process's URL-loading handlers),
+//   no script message handlers, and a synchronous evaluation.
+// - Every report reaches the client on a later run-loop turn. The policy question is answered when
+//   the client decides; the engine waits meanwhile.
+// - The engine does not say which frame a navigation is for: navigations are reported as the main
+//   frame's (the load reports are the main frame's only).
+// - Each load sends the client's user agent; the platform's default text stands for the engine's own.
+// Main thread only. No engine callback outlives the backend.
+class WebKitGtkBackend final : public WebViewBackend,
+                               public UserContentController::Observer,
+                               public std::enable_shared_from_this<WebKitGtkBackend> {
+public:
+    // How long evaluateJavaScriptAndWait waits for the page before it gives up.
+    static constexpr Duration kSynchronousEvaluationLimit = std::chrono::seconds(5);
+
+    static std::shared_ptr<WebKitGtkBackend> create(WebViewKind kind, const WebViewConfiguration* configuration);
+    ~WebKitGtkBackend() override;
+    WebKitGtkBackend(const WebKitGtkBackend&) = delete;
+    WebKitGtkBackend& operator=(const WebKitGtkBackend&) = delete;
+
+    WebViewKind kind() const { return kind_; }
+    // The engine's widget (for the display) and web view.
+    GtkWidget* widget() const;
+    WebKitWebView* webKitView() const { return view_; }
+
+    // ---- WebViewBackend
+    void setClient(std::shared_ptr<WebViewBackendClient> client) override { client_ = std::move(client); }
+    std::shared_ptr<Navigation> loadRequest(std::shared_ptr<const UrlRequest> request) override;
+    std::shared_ptr<Navigation> loadHTMLString(const std::string& html, const std::optional<Url>& baseUrl) override;
+    std::shared_ptr<Navigation> loadFileUrl(const Url& url, const Url& readAccessUrl) override;
+    std::shared_ptr<Navigation> reload() override;
+    std::shared_ptr<Navigation> goBack() override;
+    std::shared_ptr<Navigation> goForward() override;
+    void stopLoading() override;
+    bool canGoBack() const override;
+    bool canGoForward() const override;
+    bool isLoading() const override;
+    std::shared_ptr<const UrlRequest> currentRequest() const override { return currentRequest_; }
+    std::optional<std::string> title() const override;
+    void evaluateJavaScript(const std::string& script, std::function<void(EvaluationResult)> completion) override;
+    EvaluationResult evaluateJavaScriptAndWait(const std::string& script) override;
+
+    // ---- UserContentController::Observer
+    void scriptMessageHandlerAdded(const std::string& name) override;
+    void scriptMessageHandlerRemoved(const std::string& name) override;
+
+    // Use create().
+    WebKitGtkBackend(WebViewKind kind, const WebViewConfiguration* configuration);
+
+private:
+    struct MessageChannel;
+    struct Signals;
+
+    void connectSignals();
+    void registerHandler(const std::string& name);
+    void installFrameMarker();
+    std::shared_ptr<Navigation> expect(std::shared_ptr<const UrlRequest> request);
+    std::shared_ptr<Navigation> takeNavigation(std::deque<std::shared_ptr<Navigation>>& list, const std::string& uri);
+    void applyUserAgent();
+    FrameInfo mainFrame() const;
+    // Runs `task` on a later run-loop turn while the backend lives and has a client.
+    void later(std::function<void(WebKitGtkBackend&, WebViewBackendClient&)> task);
+
+    // Engine signals (see Signals in the source).
+    bool decidePolicy(void* decision, int type);
+    void loadChanged(int event);
+    void loadFailed(int event, const void* error);
+    void processTerminated();
+    bool scriptDialog(void* dialog);
+    void scriptMessage(const std::string& name, void* result);
+
+    WebViewKind kind_;
+    std::weak_ptr<UserContentController> userContentController_;
+    WebKitWebView* view_ = nullptr;
+    WebKitUserContentManager* contentManager_ = nullptr;
+    GCancellable* cancellable_ = nullptr;
+    std::shared_ptr<WebViewBackendClient> client_;
+    std::string frameToken_;  // marks the top frame's script messages
+    std::vector<std::unique_ptr<MessageChannel>> channels_;
+
+    // Navigations the API started, waiting for their policy question (oldest first).
+    std::deque<std::shared_ptr<Navigation>> requested_;
+    // Navigations allowed, waiting for their load to start.
+    std::deque<std::shared_ptr<Navigation>> allowed_;
+    std::shared_ptr<Navigation> provisional_;  // the main-frame load in progress
+    std::shared_ptr<Navigation> committed_;    // the load of the document shown
+    std::shared_ptr<const UrlRequest> currentRequest_;
+    bool failed_ = false;                      // the load in progress reported its failure
+    bool terminated_ = false;                  // the web content process ended; no title until the next commit
+};
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+typedef struct _WebKitWebContext WebKitWebContext;
+
+namespace platform {
+
+class ProcessPool;
+
+// Process-wide WebKit state shared by the web views of the real backend: the web contexts (one per
+// process pool of the newer kind, one for every web view of the older kind) and the engine's own
+// user agent. Website data lives in the current app container (Library/WebKit, Library/Caches/WebKit);
+// without a container the contexts keep nothing on disk. Main thread only; the cached contexts are
+// dropped by resetProcessState (web views made before keep theirs).
+class WebKitGtkContext {
+public:
+    // The web context of the newer web views whose configurations name `pool` (a borrowed reference).
+    static WebKitWebContext* forProcessPool(const std::shared_ptr<ProcessPool>& pool);
+    // The web context of every older web view: it also serves the URL-loading handlers of the process.
+    static WebKitWebContext* legacy();
+    // The user agent the engine sends when nobody set another one.
+    static const std::string& engineUserAgent();
+};
+
+}  // namespace platform

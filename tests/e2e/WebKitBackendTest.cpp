@@ -1,0 +1,285 @@
+// The real backend of both web view kinds, below the shell: what the engines rely on.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Clock.h"
+#include "platform/core/Log.h"
+#include "platform/core/Process.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/web-gtk/WebKitGtkBackend.h"
+#include "platform/web/LegacyWebView.h"
+#include "platform/web/WebView.h"
+#include "tests/e2e/E2eSupport.h"
+
+using namespace platform;
+
+namespace {
+
+struct NavigationRecorder : WebViewNavigationDelegate {
+    std::vector<std::string> events;
+    std::vector<NavigationAction> actions;
+    std::vector<Error> errors;
+    std::shared_ptr<Navigation> started, finished;
+    std::function<bool(const NavigationAction&)> allow = [](const NavigationAction&) { return true; };
+
+    void decidePolicyForNavigationAction(WebView&, const NavigationAction& action, PolicyDecisionHandler handler) override {
+        actions.push_back(action);
+        handler(allow(action) ? NavigationActionPolicy::Allow : NavigationActionPolicy::Cancel);
+    }
+    void didStartProvisionalNavigation(WebView&, const std::shared_ptr<Navigation>& navigation) override {
+        events.push_back("start");
+        started = navigation;
+    }
+    void didFinishNavigation(WebView&, const std::shared_ptr<Navigation>& navigation) override {
+        events.push_back("finish");
+        finished = navigation;
+    }
+    void didFailProvisionalNavigation(WebView&, const std::shared_ptr<Navigation>&, const Error& error) override {
+        events.push_back("fail-provisional");
+        errors.push_back(error);
+    }
+    void didFailNavigation(WebView&, const std::shared_ptr<Navigation>&, const Error& error) override {
+        events.push_back("fail");
+        errors.push_back(error);
+    }
+};
+
+struct MessageRecorder : ScriptMessageHandler {
+    std::vector<ScriptMessage> messages;
+    void didReceiveScriptMessage(UserContentController&, const ScriptMessage& message) override {
+        messages.push_back(message);
+    }
+};
+
+// Answers the panels as a user would: confirm says yes, prompt gives its default text reversed.
+struct PanelAnswerer : WebViewUIDelegate {
+    std::vector<std::string> shown;
+    void runJavaScriptAlertPanel(WebView&, const std::string& message, const FrameInfo&,
+                                 AlertPanelCompletion completion) override {
+        shown.push_back("alert:" + message);
+        completion();
+    }
+    void runJavaScriptConfirmPanel(WebView&, const std::string& message, const FrameInfo&,
+                                   ConfirmPanelCompletion completion) override {
+        shown.push_back("confirm:" + message);
+        completion(true);
+    }
+    void runJavaScriptTextInputPanel(WebView&, const std::string& prompt, const std::optional<std::string>& text,
+                                     const FrameInfo&, TextInputPanelCompletion completion) override {
+        shown.push_back("prompt:" + prompt);
+        completion(std::string(text->rbegin(), text->rend()));
+    }
+};
+
+struct LegacyRecorder : LegacyWebViewDelegate {
+    std::vector<std::string> events;
+    std::vector<std::string> asked;
+    std::optional<bool> shouldStartLoadWithRequest(LegacyWebView&, const std::shared_ptr<const UrlRequest>& request,
+                                                   LegacyNavigationType) override {
+        const std::string url = request->url ? request->url->absoluteString() : "";
+        asked.push_back(url);
+        return url.rfind("vek:", 0) != 0;
+    }
+    void webViewDidStartLoad(LegacyWebView&) override { events.push_back("start"); }
+    void webViewDidFinishLoad(LegacyWebView&) override { events.push_back("finish"); }
+    void didFailLoadWithError(LegacyWebView&, const Error& error) override {
+        events.push_back("fail " + std::to_string(error.code));
+    }
+};
+
+// A loopback TCP server that takes connections and never answers.
+class SilentServer {
+public:
+    SilentServer() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(fd_, 8);
+        socklen_t length = sizeof address;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentServer() { close(fd_); }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+const std::optional<Url> kBase = Url::parse("https://game.example/index.html");
+
+class WebKitBackendTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        resetProcessState();
+        if (!e2e::whyNoEngine().empty()) return;
+        installWebKitGtkBackend();
+    }
+    static void TearDownTestSuite() { resetProcessState(); }
+
+    void SetUp() override {
+        if (auto why = e2e::whyNoEngine(); !why.empty()) GTEST_SKIP() << why;
+        watchdog_ = std::make_unique<e2e::Watchdog>();
+    }
+    void TearDown() override { watchdog_.reset(); }
+
+    std::unique_ptr<e2e::Watchdog> watchdog_;
+};
+
+TEST_F(WebKitBackendTest, NewerKindLoadsEvaluatesAndTellsFramesApart) {
+    WebViewConfiguration configuration;
+    auto messages = std::make_shared<MessageRecorder>();
+    configuration.userContentController->addScriptMessageHandler(messages, "probe");
+    auto view = WebView::create(Rect{0, 0, 320, 480}, configuration);
+    ASSERT_TRUE(std::dynamic_pointer_cast<WebKitGtkBackend>(view->backend()));
+    auto navigation = std::make_shared<NavigationRecorder>();
+    view->setNavigationDelegate(navigation);
+
+    auto handle = view->loadHTMLString(
+        "<title>T</title><script>webkit.messageHandlers.probe.postMessage({top:'\\u2028\"x\"'});</script>"
+        "<iframe srcdoc=\"<script>webkit.messageHandlers.probe.postMessage('sub')</script>\"></iframe>",
+        kBase);
+    ASSERT_TRUE(e2e::waitFor([&] { return navigation->finished && messages->messages.size() >= 2; }));
+    EXPECT_EQ(navigation->events, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_EQ(navigation->started, handle);
+    EXPECT_EQ(navigation->finished, handle);
+    ASSERT_FALSE(navigation->actions.empty());
+    EXPECT_EQ(navigation->actions[0].request, handle->request());
+    EXPECT_EQ(navigation->actions[0].navigationType, NavigationType::Other);
+    EXPECT_EQ(view->URL()->absoluteString(), kBase->absoluteString());
+    EXPECT_EQ(view->title(), "T");
+
+    ASSERT_EQ(messages->messages.size(), 2u);
+    EXPECT_EQ(messages->messages[0].body, (Json{{"top", "\u2028\"x\""}}));
+    EXPECT_TRUE(messages->messages[0].frameInfo.isMainFrame);
+    EXPECT_EQ(messages->messages[1].body, "sub");
+    EXPECT_FALSE(messages->messages[1].frameInfo.isMainFrame);
+
+    struct Case {
+        std::string script;
+        Json value;
+        bool error;
+    };
+    const std::vector<Case> cases = {
+        {"({a: [1, 'b\\\\', null], c: true})", Json{{"a", {1, "b\\", nullptr}}, {"c", true}}, false},
+        {"'\\u00e9\\u2028'", "\u00e9\u2028", false},
+        {"undefined", nullptr, false},
+        {"(function(){})", nullptr, false},
+        {"throw new Error('x')", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        std::optional<std::pair<Json, bool>> result;
+        view->evaluateJavaScript(c.script, [&](const Json& value, const std::optional<Error>& error) {
+            result = std::make_pair(value, error.has_value());
+        });
+        EXPECT_FALSE(result) << "the completion runs on a later turn";
+        ASSERT_TRUE(e2e::waitFor([&] { return result.has_value(); })) << c.script;
+        EXPECT_EQ(result->first, c.value) << c.script;
+        EXPECT_EQ(result->second, c.error) << c.script;
+    }
+}
+
+TEST_F(WebKitBackendTest, NewerKindRefusesNavigationsAndReportsCancelledLoads) {
+    auto view = WebView::create(Rect{0, 0, 320, 480});
+    auto navigation = std::make_shared<NavigationRecorder>();
+    navigation->allow = [](const NavigationAction& action) {
+        return action.request->url && action.request->url->scheme() != "blocked";
+    };
+    view->setNavigationDelegate(navigation);
+    view->loadHTMLString("<p>page</p>", kBase);
+    ASSERT_TRUE(e2e::waitFor([&] { return navigation->finished != nullptr; }));
+
+    // A refused navigation loads nothing and leaves the page as it was.
+    view->evaluateJavaScript("window.mark = 7; location.href = 'blocked://x'; 1");
+    ASSERT_TRUE(e2e::waitFor([&] { return navigation->actions.size() >= 2; }));
+    EXPECT_EQ(navigation->actions.back().request->url->absoluteString(), "blocked://x");
+    Json mark;
+    view->evaluateJavaScript("window.mark", [&](const Json& value, const std::optional<Error>&) { mark = value; });
+    ASSERT_TRUE(e2e::waitFor([&] { return !mark.is_null(); }));
+    EXPECT_EQ(mark, 7);
+    EXPECT_EQ(navigation->events, (std::vector<std::string>{"start", "finish"}));
+
+    // A load superseded before it commits fails as cancelled (-999): a loopback server that
+    // never answers holds the first one.
+    SilentServer server;
+    navigation->events.clear();
+    view->loadRequest(UrlRequest(Url::parse("http://127.0.0.1:" + std::to_string(server.port()) + "/never")));
+    ASSERT_TRUE(e2e::waitFor([&] { return !navigation->events.empty(); }));
+    view->loadHTMLString("<p>second</p>", kBase);
+    ASSERT_TRUE(e2e::waitFor([&] {
+        return std::count(navigation->events.begin(), navigation->events.end(), "finish") == 1;
+    }));
+    ASSERT_FALSE(navigation->errors.empty());
+    EXPECT_EQ(navigation->errors[0].code, kUrlErrorCancelled);
+    EXPECT_EQ(navigation->errors[0].domain, kUrlErrorDomain);
+}
+
+TEST_F(WebKitBackendTest, NewerKindRoutesScriptDialogsToItsUIDelegate) {
+    auto view = WebView::create(Rect{0, 0, 320, 480});
+    auto panels = std::make_shared<PanelAnswerer>();
+    view->setUIDelegate(panels);
+    auto navigation = std::make_shared<NavigationRecorder>();
+    view->setNavigationDelegate(navigation);
+    view->loadHTMLString("<p>dialogs</p>", kBase);
+    ASSERT_TRUE(e2e::waitFor([&] { return navigation->finished != nullptr; }));
+
+    Json result;
+    view->evaluateJavaScript("alert('a'); [confirm('c'), prompt('p', 'abc')]",
+                             [&](const Json& value, const std::optional<Error>&) { result = value; });
+    ASSERT_TRUE(e2e::waitFor([&] { return !result.is_null(); }));
+    EXPECT_EQ(result, (Json{true, "cba"}));
+    EXPECT_EQ(panels->shown, (std::vector<std::string>{"alert:a", "confirm:c", "prompt:p"}));
+}
+
+TEST_F(WebKitBackendTest, OlderKindRefusesBridgeNavigationsFromAHiddenFrameAndEvaluatesSynchronously) {
+    UserDefaults::standard().registerDefaults({{"UserAgent", "BriselTest/1.0"}});
+    auto view = LegacyWebView::create(Rect{0, 0, 320, 480});
+    auto recorder = std::make_shared<LegacyRecorder>();
+    view->setDelegate(recorder);
+    view->loadHTMLString("<p>older</p>", kBase);
+    ASSERT_TRUE(e2e::waitFor([&] { return recorder->events.size() >= 2; }));
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_EQ(view->request()->url->absoluteString(), kBase->absoluteString());
+
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("navigator.userAgent"), "BriselTest/1.0");
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("window.seen = 0; 6 * 7"), "42");
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("({})"), "");
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("throw 1"), "");
+
+    view->stringByEvaluatingJavaScriptFromString(
+        "var f = document.createElement('iframe'); f.style.display = 'none';"
+        "document.body.appendChild(f); f.src = 'vek://ready';");
+    ASSERT_TRUE(e2e::waitFor([&] { return recorder->asked.size() >= 2; }));
+    EXPECT_EQ(recorder->asked.back(), "vek://ready");
+    // Refused: no load of any kind follows, the page keeps its state.
+    RunLoop::main().runFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("typeof window.seen"), "number");
+}
+
+TEST_F(WebKitBackendTest, PostedTasksAndEngineEventsShareTheMainThreadInOrder) {
+    std::vector<int> order;
+    RunLoop::main().post([&] { order.push_back(1); });
+    RunLoop::main().postDelayed(std::chrono::milliseconds(30), [&] { order.push_back(3); });
+    RunLoop::main().post([&] { order.push_back(2); });
+    g_timeout_add(
+        10, [](gpointer data) -> gboolean {
+            static_cast<std::vector<int>*>(data)->push_back(10);
+            return G_SOURCE_REMOVE;
+        },
+        &order);
+    ASSERT_TRUE(e2e::waitFor([&] { return order.size() == 4; }, std::chrono::seconds(2)));
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 10, 3}));
+}
+
+}  // namespace

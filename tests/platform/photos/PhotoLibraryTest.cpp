@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+#include <variant>
+
+#include "platform/core/Process.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/UniformType.h"
+#include "tests/platform/core/TempFolder.h"
+
+using namespace platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct NotFound {};
+using Outcome = std::variant<std::shared_ptr<const Asset>, NotFound, Error>;
+
+struct Answer {
+    Outcome outcome;
+    std::thread::id thread;
+};
+
+// Asks the library and waits (bounded) for its one answer.
+Answer lookUp(const Url& url) {
+    auto promise = std::make_shared<std::promise<Answer>>();
+    PhotoLibrary().assetForUrl(
+        url,
+        [promise](std::shared_ptr<const Asset> asset) {
+            promise->set_value({asset ? Outcome(asset) : Outcome(NotFound{}), std::this_thread::get_id()});
+        },
+        [promise](const Error& error) { promise->set_value({error, std::this_thread::get_id()}); });
+    auto future = promise->get_future();
+    EXPECT_EQ(future.wait_for(5s), std::future_status::ready);
+    return future.get();
+}
+
+Url url(const std::string& text) { return *Url::parse(text); }
+
+class PhotoLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetProcessState();
+        PhotoLibrary::setFolder(folder.path());
+    }
+    void TearDown() override { resetProcessState(); }
+
+    const FileTime date = FileTime(std::chrono::sys_days(std::chrono::year(2021) / 3 / 4));
+    TempFolder folder;
+};
+
+TEST_F(PhotoLibraryTest, FindsAnItemByItsUrlAndReadsItsBytesFromAnOffset) {
+    const auto itemUrl = PhotoLibrary::addItem({"A1", "DCIM/IMG_0001.JPG", std::nullopt, std::nullopt, date}, "0123456789");
+    ASSERT_TRUE(itemUrl);
+    EXPECT_EQ(itemUrl->absoluteString(), "assets-library://asset/asset.JPG?id=A1&ext=JPG");
+
+    const Answer answer = lookUp(*itemUrl);
+    EXPECT_NE(answer.thread, std::this_thread::get_id());
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<const Asset>>(answer.outcome));
+    const auto asset = std::get<std::shared_ptr<const Asset>>(answer.outcome);
+    EXPECT_EQ(asset->date(), date);
+    const auto representation = asset->defaultRepresentation();
+    EXPECT_EQ(representation->size(), 10u);
+    EXPECT_EQ(representation->filename(), "IMG_0001.JPG");
+    EXPECT_EQ(representation->uniformTypeIdentifier(), "public.jpeg");
+
+    std::uint8_t buffer[8] = {};
+    EXPECT_EQ(representation->getBytes(buffer, 6, sizeof buffer), 4u);  // fewer at the end
+    EXPECT_EQ(std::string(buffer, buffer + 4), "6789");
+    EXPECT_EQ(representation->getBytes(buffer, 10, sizeof buffer), 0u);
+}
+
+TEST_F(PhotoLibraryTest, ManifestFieldsOverrideTheDefaults) {
+    ASSERT_TRUE(PhotoLibrary::addItem({"B", "b.bin", "Holiday.PNG", "public.camera-raw-image", std::nullopt}, "x"));
+    const auto answer = lookUp(url("assets-library://asset/asset.PNG?id=B&ext=png"));
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<const Asset>>(answer.outcome));
+    const auto asset = std::get<std::shared_ptr<const Asset>>(answer.outcome);
+    EXPECT_FALSE(asset->date());
+    EXPECT_EQ(asset->defaultRepresentation()->filename(), "Holiday.PNG");
+    EXPECT_EQ(asset->defaultRepresentation()->uniformTypeIdentifier(), "public.camera-raw-image");
+}
+
+TEST_F(PhotoLibraryTest, UrlsThatNameNoItemAreNotFound) {
+    ASSERT_TRUE(PhotoLibrary::addItem({"A1", "a.jpg", std::nullopt, std::nullopt, std::nullopt}, "x"));
+    ASSERT_TRUE(PhotoLibrary::addItem({"gone", "gone.jpg", std::nullopt, std::nullopt, std::nullopt}, "x"));
+    FileManager::removeItem(folder / "gone.jpg");
+    for (const char* text : {
+             "assets-library://asset/asset.JPG?id=A2&ext=JPG",  // unknown id
+             "assets-library://asset/asset.PNG?id=A1&ext=PNG",  // wrong extension
+             "assets-library://asset/asset.JPG?id=A1",          // no extension
+             "assets-library://other/asset.JPG?id=A1&ext=JPG",  // another host
+             "brsfile://asset/asset.JPG?id=A1&ext=JPG",         // another scheme
+             "assets-library://asset/asset.JPG?id=gone&ext=JPG",  // its file was deleted
+         }) {
+        EXPECT_TRUE(std::holds_alternative<NotFound>(lookUp(url(text)).outcome)) << text;
+    }
+}
+
+TEST_F(PhotoLibraryTest, FailsWhenAccessIsDeniedOrTheManifestIsUnreadable) {
+    const auto itemUrl = PhotoLibrary::addItem({"A1", "a.jpg", std::nullopt, std::nullopt, std::nullopt}, "x");
+    ASSERT_TRUE(itemUrl);
+    PhotoLibrary::setAuthorization(PhotoLibraryAuthorization::Denied);
+    auto answer = lookUp(*itemUrl);
+    ASSERT_TRUE(std::holds_alternative<Error>(answer.outcome));
+    EXPECT_EQ(std::get<Error>(answer.outcome).code, kPhotoLibraryErrorAccessDenied);
+
+    PhotoLibrary::setAuthorization(PhotoLibraryAuthorization::Authorized);
+    ASSERT_FALSE(FileManager::writeFileAtomically(folder / PhotoLibrary::kManifestName, "{not json"));
+    answer = lookUp(*itemUrl);
+    ASSERT_TRUE(std::holds_alternative<Error>(answer.outcome));
+    EXPECT_EQ(std::get<Error>(answer.outcome).code, kPhotoLibraryErrorUnavailable);
+}
+
+TEST_F(PhotoLibraryTest, ManifestPathsStayInsideTheFolder) {
+    Error error;
+    EXPECT_FALSE(PhotoLibrary::addItem({"x", "../escape.jpg", std::nullopt, std::nullopt, std::nullopt}, "x", &error));
+    ASSERT_FALSE(FileManager::writeFileAtomically(folder / "outside.jpg", "x"));
+    ASSERT_FALSE(FileManager::createDirectory(folder / "lib"));
+    PhotoLibrary::setFolder(folder / "lib");
+    ASSERT_FALSE(FileManager::writeFileAtomically(folder / (std::string("lib/") + PhotoLibrary::kManifestName),
+                                                  R"([{"id": "x", "file": "../outside.jpg"}])"));
+    EXPECT_TRUE(std::holds_alternative<NotFound>(lookUp(url("assets-library://asset/asset.JPG?id=x&ext=JPG")).outcome));
+}
+
+TEST(UniformTypeTest, ExtensionsTypesAndMimeTypes) {
+    struct Case {
+        const char* extension;
+        const char* identifier;
+        std::optional<std::string> mimeType;
+    } cases[] = {
+        {"jpg", "public.jpeg", "image/jpeg"},
+        {"JPEG", "public.jpeg", "image/jpeg"},
+        {"png", "public.png", "image/png"},
+        {"mov", "public.movie", "video/quicktime"},
+        {"m4a", "public.m4a-audio", std::nullopt},
+        {"dng", "public.camera-raw-image", std::nullopt},
+        {"wav", "dyn.wav", std::nullopt},
+        {"CSS", "dyn.css", std::nullopt},
+        {"", "dyn.", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::string identifier = uniformTypeForFilenameExtension(c.extension);
+        EXPECT_EQ(identifier, c.identifier) << c.extension;
+        EXPECT_EQ(preferredMimeTypeForUniformType(identifier), c.mimeType) << c.extension;
+    }
+    EXPECT_EQ(preferredMimeTypeForUniformType("public.unknown"), std::nullopt);
+}
+
+}  // namespace

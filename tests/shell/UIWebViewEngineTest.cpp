@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/NotificationCenter.h"
+#include "platform/web/LegacyWebView.h"
+#include "platform/web/SimulatedPage.h"
+#include "shell/BRSClassRegistry.h"
+#include "shell/BRSNotifications.h"
+#include "shell/BRSUIWebViewDelegate.h"
+#include "shell/BRSUIWebViewEngine.h"
+#include "shell/BRSUserAgentUtil.h"
+#include "shell/BRSViewController.h"
+#include "tests/support/AppHarness.h"
+#include "tests/support/BridgePage.h"
+#include "tests/support/TestPlugins.h"
+
+using platform::SimulatedPage;
+using Event = platform::SimulatedPage::LoadEvent;
+
+namespace {
+
+// Every vote cast, as "<class name> <navigation type>".
+std::vector<std::string> votes;
+
+template <bool Answer>
+class VotingPlugin : public BRSPlugin {
+public:
+    std::optional<bool> shouldOverrideLoadWithRequest(const platform::UrlRequest&, int navigationType) override {
+        votes.push_back(className() + " " + std::to_string(navigationType));
+        return Answer;
+    }
+};
+
+void registerClasses() {
+    registerTestPlugins();
+    BRSClassRegistry::registerClass<VotingPlugin<true>>("YesVoterA");
+    BRSClassRegistry::registerClass<VotingPlugin<true>>("YesVoterB");
+    BRSClassRegistry::registerClass<VotingPlugin<false>>("NoVoter");
+}
+
+// A launched app on the default engine, with the bridge page standing behind its web view.
+struct OlderEngineApp {
+    AppHarness app;
+    BridgePage bridge;
+    std::shared_ptr<BRSUIWebViewEngine> engine;
+    std::shared_ptr<platform::LegacyWebView> webView;
+    std::shared_ptr<SimulatedPage> page;
+
+    // holdLoads: the start page (and every later load) waits for the test to play its events.
+    OlderEngineApp& launch(bool holdLoads = false) {
+        votes.clear();
+        app.beforeLaunch(registerClasses).launch();
+        engine = std::dynamic_pointer_cast<BRSUIWebViewEngine>(app.viewController()->webViewEngine());
+        if (!engine) throw std::runtime_error("the app does not run on the older engine");
+        webView = engine->webView();
+        page = SimulatedPage::of(*webView);
+        page->setHoldsLoads(holdLoads);
+        bridge.attach(*page);
+        return *this;
+    }
+    void run() { app.runUntilIdle(); }
+    void play(std::vector<Event> events) {
+        page->play(std::move(events));
+        run();
+    }
+    std::string wwwUrl(const std::string& file) const {
+        return platform::Url::fileUrl(app.bundlePath() + "/www/" + file).absoluteString();
+    }
+    std::optional<bool> lastDecision() const { return page->decisions().back().allowed; }
+};
+
+// Position of a line in the log; npos when it is missing.
+std::size_t lineIndex(const platform::LogCapture& log, const std::string& line) {
+    const auto lines = log.lines();
+    auto it = std::find(lines.begin(), lines.end(), line);
+    return it == lines.end() ? std::string::npos : static_cast<std::size_t>(it - lines.begin());
+}
+
+TEST(UIWebViewEngineTest, DefaultEngineLoadsTheStartPageAndReleasesTheLock) {
+    std::vector<std::int64_t> granted;
+    std::vector<std::string> notifications;
+    OlderEngineApp t;
+    t.launch();
+    auto vc = t.app.viewController();
+    EXPECT_TRUE(t.app.log().contains("Using UIWebView"));
+    EXPECT_EQ(vc->pluginObjects().at("BRSUIWebViewEngine"), t.engine);
+    EXPECT_EQ(vc->webView(), t.webView);
+    // Launching made the app active: the start page on its way counts as shown, so it was not
+    // asked for a second time.
+    const std::string startUrl = t.wwwUrl("index.html");
+    EXPECT_EQ(t.engine->URL()->absoluteString(), startUrl);
+    EXPECT_EQ(t.page->loads().size(), 1u);
+
+    auto& center = platform::NotificationCenter::defaultCenter();
+    for (const char* name : {BRSPluginResetNotification, BRSPageDidLoadNotification}) {
+        center.addObserver(name, nullptr, [&, t = &t](const platform::Notification& n) {
+            notifications.push_back(n.name + (n.object.get() == t->webView.get() ? " (web view)" : " (other)"));
+        });
+    }
+    // A second holder waits for the lock that the start-up load holds.
+    BRSUserAgentUtil::acquireLock([&](std::int64_t token) { granted.push_back(token); });
+    EXPECT_TRUE(granted.empty());
+
+    t.run();
+    const auto reset = lineIndex(t.app.log(), "Resetting plugins due to page load.");
+    const auto finished = lineIndex(t.app.log(), "Finished load of: " + startUrl);
+    const auto gave = lineIndex(t.app.log(), "Gave lock 2");
+    ASSERT_NE(gave, std::string::npos);
+    EXPECT_LT(reset, finished);
+    EXPECT_LT(finished, gave);
+    EXPECT_EQ(granted, std::vector<std::int64_t>{2});
+    EXPECT_EQ(*vc->userAgentLockToken(), 0);
+    EXPECT_EQ(t.engine->URL()->absoluteString(), startUrl);
+    EXPECT_EQ(notifications, (std::vector<std::string>{"BRSPluginResetNotification (web view)",
+                                                        "BRSPageDidLoadNotification (web view)"}));
+}
+
+TEST(UIWebViewEngineTest, BridgeNavigationRunsTheCommandsInsideTheDecision) {
+    std::vector<std::string> insideBridgeDecision;
+    OlderEngineApp t;
+    t.app.feature("Echo", EchoPlugin::kClassName);
+    t.launch().run();
+    // Newest handler first: it sees every script and leaves the answer to the bridge page.
+    t.page->addEvaluationHandler([&](SimulatedPage& page, const std::string& script) {
+        const auto& decision = page.decisions().back();
+        if (!decision.allowed && decision.action.request->url->absoluteString() == "vek://ready")
+            insideBridgeDecision.push_back(script);
+        return std::optional<platform::EvaluationResult>();
+    });
+    t.app.log().clear();
+    const auto loadsBefore = t.page->loads().size();
+
+    const std::string id = t.bridge.exec("Echo", "echo", {"hi"});
+    t.run();
+
+    EXPECT_EQ(t.bridge.answer(id), (BridgeAnswer{1, "hi", false}));
+    ASSERT_EQ(insideBridgeDecision.size(), 2u);
+    EXPECT_EQ(insideBridgeDecision[0], BridgePage::kFetchScript);
+    EXPECT_EQ(insideBridgeDecision[1].rfind(std::string(BridgePage::kAnswerPrefix) + id + "',1,", 0), 0u);
+    EXPECT_EQ(t.lastDecision(), false);
+    EXPECT_EQ(t.page->loads().size(), loadsBefore);
+    EXPECT_FALSE(t.app.log().contains("Resetting plugins due to page load."));
+    EXPECT_TRUE(votes.empty());
+}
+
+TEST(UIWebViewEngineTest, PluginVote) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> voters;  // onload plugins, in configuration order
+        std::string url;
+        bool allowed;
+        std::vector<std::string> asked;
+        bool postedToOpenUrl;
+    } cases[] = {
+        {"no answer, file URL", {}, "file:///elsewhere/page.html", true, {}, false},
+        {"no answer, web URL", {}, "https://example.com/news", false, {}, true},
+        {"bridge word in capitals", {}, "VEK://ready", false, {}, true},
+        {"one YES", {"YesVoterA"}, "https://example.com/news", true, {"YesVoterA 0"}, false},
+        {"one NO among YESes", {"YesVoterA", "NoVoter", "YesVoterB"}, "https://example.com/news", false,
+         {"YesVoterA 0", "NoVoter 0"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> posted;
+        OlderEngineApp t;
+        for (const auto& voter : c.voters) t.app.feature(voter, voter, true);
+        t.launch().run();
+        platform::NotificationCenter::defaultCenter().addObserver(
+            BRSPluginHandleOpenURLNotification, nullptr,
+            [&](const platform::Notification& n) { posted.push_back(n.objectAs<platform::Url>()->absoluteString()); });
+        votes.clear();
+
+        t.page->navigate(*platform::Url::parse(c.url), platform::NavigationType::LinkActivated);
+        t.run();
+        EXPECT_EQ(t.page->decisions().back().action.request->url->absoluteString(), c.url);
+        EXPECT_EQ(t.lastDecision(), c.allowed);
+        EXPECT_EQ(votes, c.asked);
+        EXPECT_EQ(posted, c.postedToOpenUrl ? std::vector<std::string>{c.url} : std::vector<std::string>{});
+        EXPECT_EQ(std::count(t.bridge.evaluatedScripts().begin(), t.bridge.evaluatedScripts().end(),
+                             BridgePage::kFetchScript),
+                  0);
+    }
+}
+
+TEST(UIWebViewEngineTest, SettingsFromTheConfiguration) {
+    OlderEngineApp t;
+    t.app.preference("EnableViewportScale", "true")
+        .preference("AllowInlineMediaPlayback", "true")
+        .preference("MediaPlaybackRequiresUserAction", "false")
+        .preference("MediaPlaybackAllowsAirPlay", "false")
+        .preference("KeyboardDisplayRequiresUserAction", "false")
+        .preference("SuppressesIncrementalRendering", "true")
+        .preference("GapBetweenPages", "12.5")
+        .preference("PageLength", "300")
+        .preference("DisallowOverscroll", "true")
+        .preference("UIWebViewDecelerationSpeed", "fast")
+        .preference("PaginationBreakingMode", "Column")
+        .preference("PaginationMode", "TopToBottom");
+    t.launch();
+    const platform::LegacyWebView& view = *t.webView;
+    EXPECT_TRUE(view.scalesPageToFit());
+    EXPECT_TRUE(view.allowsInlineMediaPlayback());
+    EXPECT_FALSE(view.mediaPlaybackRequiresUserAction());
+    EXPECT_FALSE(view.mediaPlaybackAllowsAirPlay());
+    EXPECT_FALSE(view.keyboardDisplayRequiresUserAction());
+    EXPECT_TRUE(view.suppressesIncrementalRendering());
+    EXPECT_DOUBLE_EQ(view.gapBetweenPages(), 12.5);
+    EXPECT_DOUBLE_EQ(view.pageLength(), 300);
+    EXPECT_FALSE(view.scrollView()->bounces());
+    EXPECT_EQ(view.scrollView()->decelerationRate(), platform::kScrollViewDecelerationRateFast);
+    EXPECT_EQ(view.paginationBreakingMode(), 1);
+    EXPECT_EQ(view.paginationMode(), 2);
+}
+
+TEST(UIWebViewEngineTest, SettingsDefaultsAndWords) {
+    AppHarness app;  // a clean process
+    struct Case {
+        std::map<std::string, std::string> preferences;
+        double decelerationRate;
+        int breakingMode;
+        int mode;
+    } cases[] = {
+        {{}, platform::kScrollViewDecelerationRateNormal, 0, 0},
+        {{{"UIWebViewDecelerationSpeed", "Fast"}}, platform::kScrollViewDecelerationRateNormal, 0, 0},
+        {{{"PaginationMode", "RightToLeft"}, {"PaginationBreakingMode", "page"}},
+         platform::kScrollViewDecelerationRateNormal, 0, 4},
+        {{{"PaginationMode", "sideways"}, {"PaginationBreakingMode", "row"}}, platform::kScrollViewDecelerationRateNormal,
+         0, 0},
+    };
+    for (const auto& c : cases) {
+        BRSSettings settings;
+        for (const auto& [name, value] : c.preferences) setBriselSetting(settings, value, name);
+        auto engine = std::make_shared<BRSUIWebViewEngine>();
+        ASSERT_TRUE(engine->initWithFrame({}));
+        engine->updateSettings(settings);
+        const platform::LegacyWebView& view = *engine->webView();
+        EXPECT_EQ(view.scrollView()->decelerationRate(), c.decelerationRate);
+        EXPECT_EQ(view.paginationBreakingMode(), c.breakingMode);
+        EXPECT_EQ(view.paginationMode(), c.mode);
+        if (c.preferences.empty()) {
+            EXPECT_FALSE(view.scalesPageToFit());
+            EXPECT_FALSE(view.allowsInlineMediaPlayback());
+            EXPECT_TRUE(view.mediaPlaybackRequiresUserAction());
+            EXPECT_TRUE(view.mediaPlaybackAllowsAirPlay());
+            EXPECT_TRUE(view.keyboardDisplayRequiresUserAction());
+            EXPECT_FALSE(view.suppressesIncrementalRendering());
+            EXPECT_EQ(view.gapBetweenPages(), 0);
+            EXPECT_EQ(view.pageLength(), 0);
+            EXPECT_TRUE(view.scrollView()->bounces());
+        }
+    }
+}
+
+TEST(UIWebViewEngineTest, FailedLoadAndTheErrorPage) {
+    const std::string message = "Failed to load webpage with error: load failed";
+    const std::string query = "?error=Failed%20to%20load%20webpage%20with%20error:%20load%20failed";
+    struct Case {
+        std::string name;
+        bool errorUrl;
+        long code;
+        bool loadsErrorPage;
+    } cases[] = {
+        {"with ErrorUrl", true, -1004, true},
+        {"cancelled, with ErrorUrl", true, -999, false},
+        {"without ErrorUrl", false, -1004, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OlderEngineApp t;
+        if (c.errorUrl) t.app.preference("ErrorUrl", "error.html").www("error.html", "<html>oops</html>");
+        t.launch(true).run();
+        t.play({Event::start(), Event::fail(c.code)});
+
+        const std::string errorPage = t.wwwUrl("error.html") + query;
+        EXPECT_TRUE(t.app.log().contains(message));
+        EXPECT_EQ(t.app.log().contains(errorPage), c.errorUrl);
+        EXPECT_EQ(*t.app.viewController()->userAgentLockToken(), 0);
+        ASSERT_EQ(t.page->loads().size(), c.loadsErrorPage ? 2u : 1u);
+        if (c.loadsErrorPage) {
+            EXPECT_EQ(t.page->loads()[1].request->url->absoluteString(), errorPage);
+        }
+    }
+}
+
+TEST(UIWebViewEngineTest, ErrorPageThatFailsIsNotLoadedAgain) {
+    OlderEngineApp t;
+    t.app.preference("ErrorUrl", "error.html").www("error.html", "<html>oops</html>");
+    t.launch(true).run();
+    t.play({Event::start(), Event::fail(-1004)});
+    ASSERT_EQ(t.page->loads().size(), 2u);
+
+    t.run();
+    t.play({Event::start(), Event::fail(-1100)});
+    EXPECT_EQ(t.app.log().count("Failed to load webpage with error: load failed"), 2u);
+    EXPECT_EQ(t.page->loads().size(), 2u);
+}
+
+TEST(UIWebViewEngineTest, PageResetsFollowThePageLoadStateMachine) {
+    struct Case {
+        std::string version;
+        std::size_t finishedLines;  // for the two-frame start page
+    } cases[] = {{"11.4", 1}, {"12.0", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        OlderEngineApp t;
+        t.app.device().setSystemVersion(c.version);
+        t.launch(true).run();
+        t.play({Event::start(), Event::start("left"), Event::start("right"), Event::finish(), Event::finish("left"),
+                Event::finish("right")});
+        const std::string finished = "Finished load of: " + t.wwwUrl("index.html");
+        EXPECT_EQ(t.app.log().count("Resetting plugins due to page load."), 1u);
+        EXPECT_EQ(t.app.log().count(finished), c.finishedLines);
+
+        // A second page: on 12.0 it gives no start report, so the plugins are not reset again.
+        t.page->navigate(*platform::Url::parse(t.wwwUrl("level2.html")), platform::NavigationType::LinkActivated);
+        t.run();
+        t.play({Event::start(), Event::finish()});
+        EXPECT_EQ(t.app.log().count("Resetting plugins due to page load."), c.version == "12.0" ? 1u : 2u);
+        EXPECT_TRUE(t.app.log().contains("Finished load of: " + t.wwwUrl("level2.html")));
+    }
+}
+
+// The wrapped delegate for updateWithInfo: records the page-level reports it receives.
+struct ReportRecorder : platform::LegacyWebViewDelegate {
+    std::vector<std::string> reports;
+    void webViewDidStartLoad(platform::LegacyWebView&) override { reports.push_back("start"); }
+    void webViewDidFinishLoad(platform::LegacyWebView&) override { reports.push_back("finish"); }
+};
+
+TEST(UIWebViewEngineTest, UpdateWithInfoReplacesTheWebViewDelegate) {
+    OlderEngineApp t;
+    t.launch();
+    auto navigationDelegate = t.engine->navWebViewDelegate();
+    auto recorder = std::make_shared<ReportRecorder>();
+    BRSWebViewEngineInfo info;
+    info.uiWebViewDelegate = recorder;
+    info.webViewPreferences = std::make_shared<BRSSettings>(BRSSettings{{"disallowoverscroll", "true"}});
+    t.engine->updateWithInfo(info);
+    t.run();
+
+    EXPECT_EQ(recorder->reports, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_FALSE(t.app.log().contains("Resetting plugins due to page load."));
+    EXPECT_EQ(t.webView->delegate(), t.engine->uiWebViewDelegate());
+    EXPECT_EQ(t.engine->navWebViewDelegate(), navigationDelegate);
+    EXPECT_FALSE(t.webView->scrollView()->bounces());
+}
+
+TEST(UIWebViewEngineTest, ProtocolOperations) {
+    OlderEngineApp t;
+    t.launch(true);
+    EXPECT_TRUE(t.engine->canLoadRequest(platform::UrlRequest()));
+    auto fresh = std::make_shared<BRSUIWebViewEngine>();
+    fresh->initWithFrame({});
+    EXPECT_FALSE(fresh->URL());
+
+    // Evaluation is synchronous: the completion has run when the call returns.
+    t.page->addEvaluationHandler([](SimulatedPage&, const std::string& script) {
+        return script == "game.score()" ? std::optional<platform::EvaluationResult>(platform::Json(42)) : std::nullopt;
+    });
+    std::optional<platform::Json> result;
+    t.engine->evaluateJavaScript("game.score()", [&](const platform::Json& value, const std::optional<platform::Error>& error) {
+        EXPECT_FALSE(error);
+        result = value;
+    });
+    EXPECT_EQ(result, platform::Json("42"));
+    t.engine->evaluateJavaScript("game.pause()", nullptr);
+    EXPECT_EQ(t.page->evaluatedScripts().back(), "game.pause()");
+
+    EXPECT_FALSE(t.engine->loadHTMLString("<p>hi</p>", platform::Url::parse("https://example.com/")));
+    EXPECT_EQ(t.page->loads().back().html, "<p>hi</p>");
+}
+
+}  // namespace
