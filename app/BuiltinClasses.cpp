@@ -1,9 +1,13 @@
 #include "app/BuiltinClasses.h"
 
+#include "Plugins/status-bar/BRSStatusBar.h"
+#include "Plugins/vibration/BRSVibration.h"
 #include "Plugins/wkwebview-engine/BRSWKWebViewEngine.h"
 #include "shell/BRSClassRegistry.h"
 
 void registerBuiltinClasses() {
     registerShellClasses();
     BRSClassRegistry::registerClass<BRSWKWebViewEngine>("BRSWKWebViewEngine");
+    BRSClassRegistry::registerClass<BRSStatusBar>("BRSStatusBar");
+    BRSClassRegistry::registerClass<BRSVibration>("BRSVibration");
 }

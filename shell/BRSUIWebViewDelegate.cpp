@@ -113,7 +113,7 @@ std::optional<bool> BRSUIWebViewDelegate::shouldStartLoadWithRequest(
 
     const auto current = webView.request();
     const bool topLevel =
-         (request->url && request->mainDocumentUrl && *request->url == *request->mainDocumentUrl);
+        request == current || (request->url && request->mainDocumentUrl && *request->url == *request->mainDocumentUrl);
     if (!topLevel) return shouldLoadRequest(*request);
 
     // A move to another fragment of the page shown is no page load. A request for the very address

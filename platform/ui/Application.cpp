@@ -7,9 +7,11 @@
 #include <cctype>
 #include <thread>
 
+#include "platform/core/Bundle.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Process.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Text.h"
 #include "platform/ui/SimulatedDevice.h"
 #include "platform/ui/Window.h"
 
@@ -34,6 +36,17 @@ void handToDesktop(const std::string& text) {
     pid_t pid = 0;
     if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return;
     std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+}
+
+// A boolean of the main bundle's Info.plist: a boolean, a number (not 0) or a text read by the
+// platform's text rule; the default when the key is missing or holds anything else.
+bool infoBoolValue(std::string_view key, bool defaultValue) {
+    const auto value = Bundle::main()->objectForInfoDictionaryKey(key);
+    if (!value) return defaultValue;
+    if (value->is_boolean()) return value->get<bool>();
+    if (value->is_number()) return value->get<double>() != 0;
+    if (value->is_string()) return textBoolValue(value->get<std::string>());
+    return defaultValue;
 }
 
 }  // namespace
@@ -118,11 +131,12 @@ void Application::updateStatusBarAppearance() {
     const auto window = keyWindow();
     const auto top = window ? window->topViewController() : nullptr;
     if (!top) return;
-    statusBarStyle_ = top->preferredStatusBarStyle();
-    setStatusBarHidden(top->prefersStatusBarHidden());
+    statusBarStyle_ = top->statusBarStyleAnswer();
+    setStatusBarHidden(top->statusBarHiddenAnswer());
 }
 
 bool Application::launch(const DelegateFactory& makeDelegate, const Json& launchOptions) {
+    vcBasedStatusBar_ = infoBoolValue("UIViewControllerBasedStatusBarAppearance", true);
     delegate_ = makeDelegate ? makeDelegate() : nullptr;
     state_ = ApplicationState::Inactive;
     const auto delegate = delegate_;

@@ -105,7 +105,7 @@ public:
     void setStatusBarStyle(int style) { statusBarStyle_ = style; }
     int statusBarOrientation() const;
     // Whether view controllers decide the status bar (Info.plist "UIViewControllerBasedStatusBarAppearance",
-    // on unless it says NO); applied by setNeedsStatusBarAppearanceUpdate.
+    // on unless it says NO; read by launch()); applied by setNeedsStatusBarAppearanceUpdate.
     bool viewControllerBasedStatusBarAppearance() const { return vcBasedStatusBar_; }
     void setViewControllerBasedStatusBarAppearance(bool on) { vcBasedStatusBar_ = on; }
     // Applies the status-bar answers of the key window's top view controller (view-controller-based mode only).
@@ -115,7 +115,7 @@ public:
     void windowBecameKey(const std::shared_ptr<Window>& window);
     void setApplicationState(ApplicationState state) { state_ = state; }
     bool expireBackgroundTask(BackgroundTaskIdentifier id);  // runs its handler; false when unknown
-    // Launch: makes the delegate, runs didFinishLaunching (with the options), posts did-finish-launching
+    // Launch: reads the status-bar appearance switch of the main bundle, makes the delegate, runs didFinishLaunching (with the options), posts did-finish-launching
     // and becomes active. Returns what didFinishLaunching returned.
     bool launch(const DelegateFactory& makeDelegate, const Json& launchOptions = Json::object());
     bool isRunningMainLoop() const { return runningMainLoop_; }

@@ -49,6 +49,33 @@ void ViewController::loadView() { setView(std::make_shared<View>(Screen::main().
 
 void ViewController::setNeedsStatusBarAppearanceUpdate() { Application::shared().updateStatusBarAppearance(); }
 
+bool ViewController::statusBarHiddenAnswer() {
+    return prefersHiddenReplacement_ ? prefersHiddenReplacement_(*this) : prefersStatusBarHidden();
+}
+
+int ViewController::statusBarStyleAnswer() {
+    return preferredStyleReplacement_ ? preferredStyleReplacement_(*this) : preferredStatusBarStyle();
+}
+
+void ViewController::replaceStatusBarQuestions(StatusBarHiddenQuestion prefersHidden,
+                                               StatusBarStyleQuestion preferredStyle) {
+    prefersHiddenReplacement_ = std::move(prefersHidden);
+    preferredStyleReplacement_ = std::move(preferredStyle);
+}
+
+void ViewController::setAssociatedObject(const void* key, std::shared_ptr<void> value) {
+    if (value) {
+        associatedObjects_[key] = std::move(value);
+    } else {
+        associatedObjects_.erase(key);
+    }
+}
+
+std::shared_ptr<void> ViewController::associatedObject(const void* key) const {
+    const auto it = associatedObjects_.find(key);
+    return it == associatedObjects_.end() ? nullptr : it->second;
+}
+
 void ViewController::presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
                                            Completion completion) {
     if (!controller || controller.get() == this) return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -72,6 +73,20 @@ public:
     virtual int preferredStatusBarStyle() { return StatusBarStyleDefault; }
     void setNeedsStatusBarAppearanceUpdate();
 
+    // What the platform asks when it applies the status-bar answers: the replacement installed by
+    // replaceStatusBarQuestions when there is one, else the virtuals above. The platform lets a
+    // category replace a class's methods; this stands in for that for the two status-bar questions.
+    bool statusBarHiddenAnswer();
+    int statusBarStyleAnswer();
+    using StatusBarHiddenQuestion = std::function<bool(ViewController&)>;
+    using StatusBarStyleQuestion = std::function<int(ViewController&)>;
+    void replaceStatusBarQuestions(StatusBarHiddenQuestion prefersHidden, StatusBarStyleQuestion preferredStyle);
+
+    // Associated objects: values that other code attaches to this controller under a key of its
+    // own (held strongly, released with the controller). Setting nullptr removes the value.
+    void setAssociatedObject(const void* key, std::shared_ptr<void> value);
+    std::shared_ptr<void> associatedObject(const void* key) const;
+
     // Modal presentation. The presented controller's view covers the window; its appearance
     // events run at once (will...) and on a later turn of the main run loop (did...), followed by
     // the completion. Presenting while this controller already presents one (also while that
@@ -101,6 +116,9 @@ private:
 
     std::shared_ptr<View> view_;
     bool viewDidLoadRan_ = false;
+    StatusBarHiddenQuestion prefersHiddenReplacement_;
+    StatusBarStyleQuestion preferredStyleReplacement_;
+    std::map<const void*, std::shared_ptr<void>> associatedObjects_;
     std::shared_ptr<ViewController> presented_;
     std::weak_ptr<ViewController> presenting_;
     bool beingPresented_ = false;

@@ -43,8 +43,17 @@ bool sameUri(std::string_view a, std::string_view b) {
            });
 }
 
+// A main-frame request names itself as the main document, as the platform's loads do.
+std::shared_ptr<const UrlRequest> asMainDocument(std::shared_ptr<const UrlRequest> request) {
+    if (request->mainDocumentUrl) return request;
+    auto copy = std::make_shared<UrlRequest>(*request);
+    copy->mainDocumentUrl = copy->url;
+    return copy;
+}
+
+// The request of an address the engine names (all navigations count as the main frame's).
 std::shared_ptr<const UrlRequest> requestFor(const char* uri) {
-    return std::make_shared<const UrlRequest>(uri ? Url::parse(uri) : std::nullopt);
+    return asMainDocument(std::make_shared<const UrlRequest>(uri ? Url::parse(uri) : std::nullopt));
 }
 
 NavigationType navigationType(WebKitNavigationType type) {
@@ -345,7 +354,7 @@ void WebKitGtkBackend::applyUserAgent() {
 // ---- Loads
 
 std::shared_ptr<Navigation> WebKitGtkBackend::expect(std::shared_ptr<const UrlRequest> request) {
-    auto navigation = std::make_shared<Navigation>(std::move(request));
+    auto navigation = std::make_shared<Navigation>(asMainDocument(std::move(request)));
     requested_.push_back(navigation);
     if (requested_.size() > kPendingLimit) requested_.pop_front();
     applyUserAgent();
@@ -473,13 +482,24 @@ bool WebKitGtkBackend::decidePolicy(void* engineDecision, int type) {
     const std::string uriText = uri ? uri : "";
 
     std::shared_ptr<Navigation> navigation = newWindow ? nullptr : takeNavigation(requested_, uriText);
-    if (!navigation) navigation = std::make_shared<Navigation>(requestFor(uri));
+    // The engine does not name the frame. An "about:" document the API did not ask for is a
+    // frame's first document; anything else counts as the main frame's.
+    const bool subframe = !navigation && uriText.rfind("about:", 0) == 0;
+    if (!navigation) {
+        auto request = std::make_shared<UrlRequest>(uri ? Url::parse(uri) : std::nullopt);
+        request->mainDocumentUrl = subframe && currentRequest_ ? currentRequest_->url : request->url;
+        navigation = std::make_shared<Navigation>(std::move(request));
+    }
 
     NavigationAction action;
     action.request = navigation->request();
     action.navigationType = navigationType(webkit_navigation_action_get_navigation_type(engineAction));
     action.sourceFrame = mainFrame();
     action.targetFrame = mainFrame();
+    if (subframe) {
+        action.targetFrame = FrameInfo{};
+        action.targetFrame.isMainFrame = false;
+    }
     if (newWindow) {
         // A new window's frame: the shell may vote on its address, but no window is opened.
         action.targetFrame = FrameInfo{};
@@ -496,6 +516,7 @@ bool WebKitGtkBackend::decidePolicy(void* engineDecision, int type) {
             if (!decision) return;
             auto self = weak.lock();
             if (allow && !newWindow && self) {
+                // A sub-frame's navigation never starts a main-frame load: the list is bounded.
                 self->applyUserAgent();
                 self->allowed_.push_back(navigation);
                 if (self->allowed_.size() > kPendingLimit) self->allowed_.pop_front();

@@ -29,8 +29,9 @@ struct WebViewConfiguration;
 //   no script message handlers, and a synchronous evaluation.
 // - Every report reaches the client on a later run-loop turn. The policy question is answered when
 //   the client decides; the engine waits meanwhile.
-// - The engine does not say which frame a navigation is for: navigations are reported as the main
-//   frame's (the load reports are the main frame's only).
+// - The engine does not say which frame a navigation is for: navigations count as the main frame's,
+//   except an "about:" document the API did not ask for (a frame's first document). Load reports
+//   are the main frame's only.
 // - Each load sends the client's user agent; the platform's default text stands for the engine's own.
 // Main thread only. No engine callback outlives the backend.
 class WebKitGtkBackend final : public WebViewBackend,

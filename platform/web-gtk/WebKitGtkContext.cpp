@@ -1,12 +1,16 @@
 #include "platform/web-gtk/WebKitGtkContext.h"
 
 #include <map>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include <webkit2/webkit2.h>
 
 #include "platform/core/AppContainer.h"
+#include "platform/core/Format.h"
 #include "platform/core/Process.h"
+#include "platform/core/UrlLoading.h"
 #include "platform/web/ProcessPool.h"
 
 namespace platform {
@@ -35,6 +39,8 @@ struct PoolContext {
 struct Contexts {
     std::map<const ProcessPool*, PoolContext> pools;
     ContextRef legacy;
+    std::set<std::string> routedSchemes;    // asked for
+    std::set<std::string> legacySchemes;    // registered with the current legacy context
 };
 
 Contexts& contexts() {
@@ -42,10 +48,122 @@ Contexts& contexts() {
         registerProcessReset([] {
             contexts().pools.clear();
             contexts().legacy = ContextRef();
+            contexts().routedSchemes.clear();
+            contexts().legacySchemes.clear();
         });
         return new Contexts();
     }();
     return *state;
+}
+
+// Collects what a URL-loading handler delivers (on any thread) and answers the engine's request
+// on the main thread.
+class SchemeLoad final : public UrlProtocolClient, public std::enable_shared_from_this<SchemeLoad> {
+public:
+    explicit SchemeLoad(WebKitURISchemeRequest* request) : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+    ~SchemeLoad() override { g_object_unref(request_); }
+
+    void didReceiveResponse(UrlProtocol&, const HttpUrlResponse& response, UrlCacheStoragePolicy) override {
+        std::lock_guard lock(mutex_);
+        response_ = response;
+    }
+    void didLoadData(UrlProtocol&, Bytes data) override {
+        std::lock_guard lock(mutex_);
+        if (data_.empty())
+            data_ = std::move(data);
+        else
+            data_.insert(data_.end(), data.begin(), data.end());
+    }
+    void didFinishLoading(UrlProtocol&) override { answerOnMainThread(std::nullopt); }
+    void didFailWithError(UrlProtocol&, const Error& error) override { answerOnMainThread(error); }
+
+    // Answers the request at once with a failure.
+    void fail(const std::string& message) {
+        GError* error = g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL, message.c_str());
+        webkit_uri_scheme_request_finish_error(request_, error);
+        g_error_free(error);
+    }
+
+private:
+    // A GLib idle source, not a run-loop task: it touches only the engine's request, and so may run
+    // while an older web view waits for a synchronous evaluation.
+    void answerOnMainThread(std::optional<Error> error) {
+        {
+            std::lock_guard lock(mutex_);
+            error_ = std::move(error);
+        }
+        auto* self = new std::shared_ptr<SchemeLoad>(shared_from_this());
+        g_main_context_invoke_full(
+            g_main_context_default(), G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                (*static_cast<std::shared_ptr<SchemeLoad>*>(data))->answer();
+                return G_SOURCE_REMOVE;
+            },
+            self, [](gpointer data) { delete static_cast<std::shared_ptr<SchemeLoad>*>(data); });
+    }
+
+    void answer() {
+        std::lock_guard lock(mutex_);
+        if (error_ || !response_) {
+            fail(error_ ? error_->description : "The handler sent no response");
+            return;
+        }
+        auto* bytes = new Bytes(std::move(data_));
+        GBytes* body = g_bytes_new_with_free_func(bytes->data(), bytes->size(),
+                                                  [](gpointer data) { delete static_cast<Bytes*>(data); }, bytes);
+        GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+        WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+        webkit_uri_scheme_response_set_status(response, static_cast<guint>(response_->statusCode()), nullptr);
+        // The page sees the headers as sent; fetch() needs Content-Type among them.
+        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        for (const auto& [name, value] : response_->allHeaderFields())
+            soup_message_headers_append(headers, name.c_str(), value.c_str());
+        const auto mime = response_->mimeType();
+        if (mime) webkit_uri_scheme_response_set_content_type(response, mime->c_str());
+        if (!soup_message_headers_get_one(headers, "Content-Type"))
+            soup_message_headers_append(headers, "Content-Type", mime.value_or("application/octet-stream").c_str());
+        // The older web view applies no cross-origin rule to what its URL loading serves.
+        if (!soup_message_headers_get_one(headers, "Access-Control-Allow-Origin"))
+            soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+        webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+        webkit_uri_scheme_request_finish_with_response(request_, response);
+        g_object_unref(response);
+        g_object_unref(stream);
+        g_bytes_unref(body);
+    }
+
+    WebKitURISchemeRequest* request_;
+    std::mutex mutex_;
+    std::optional<HttpUrlResponse> response_;
+    Bytes data_;
+    std::optional<Error> error_;
+};
+
+void serveThroughUrlLoading(WebKitURISchemeRequest* engineRequest, gpointer) {
+    auto load = std::make_shared<SchemeLoad>(engineRequest);
+    const char* uri = webkit_uri_scheme_request_get_uri(engineRequest);
+    UrlRequest request(uri ? Url::parse(uri) : std::nullopt);
+    if (const char* method = webkit_uri_scheme_request_get_http_method(engineRequest)) request.httpMethod = method;
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(engineRequest)) {
+        SoupMessageHeadersIter iter;
+        soup_message_headers_iter_init(&iter, headers);
+        const char* name = nullptr;
+        const char* value = nullptr;
+        while (soup_message_headers_iter_next(&iter, &name, &value)) request.setValueForHttpHeaderField(value, name);
+    }
+    if (!request.url || !UrlLoading::startLoad(request, load))
+        load->fail(format("unsupported URL: %@", uri ? uri : ""));
+}
+
+void registerRoutedSchemes(WebKitWebContext* context) {
+    auto& state = contexts();
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    for (const auto& scheme : state.routedSchemes) {
+        if (!state.legacySchemes.insert(scheme).second) continue;
+        webkit_web_context_register_uri_scheme(context, scheme.c_str(), serveThroughUrlLoading, nullptr, nullptr);
+        webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    }
 }
 
 // A new web context keeping its website data under `name` in the app container.
@@ -75,8 +193,18 @@ WebKitWebContext* WebKitGtkContext::forProcessPool(const std::shared_ptr<Process
 
 WebKitWebContext* WebKitGtkContext::legacy() {
     auto& legacy = contexts().legacy;
-    if (!legacy.context) legacy = ContextRef(makeContext("LegacyWebView"));
+    if (!legacy.context) {
+        legacy = ContextRef(makeContext("LegacyWebView"));
+        contexts().legacySchemes.clear();
+        registerRoutedSchemes(legacy.context);
+    }
     return legacy.context;
+}
+
+void WebKitGtkContext::routeSchemeToUrlLoading(const std::string& scheme) {
+    auto& state = contexts();
+    state.routedSchemes.insert(scheme);
+    if (state.legacy.context) registerRoutedSchemes(state.legacy.context);
 }
 
 const std::string& WebKitGtkContext::engineUserAgent() {

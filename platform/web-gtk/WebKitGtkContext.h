@@ -22,6 +22,13 @@ public:
     static WebKitWebContext* legacy();
     // The user agent the engine sends when nobody set another one.
     static const std::string& engineUserAgent();
+
+    // Makes the older kind load URLs of `scheme` through the process's URL loading (UrlLoading),
+    // as the platform's older web view does for every URL. The engine only lets schemes of its own
+    // be served so, by name: built-in ones (http, https, file, data, ...) stay the engine's. The
+    // responses pass unchanged (a handler's 404 is a normal 404 response); no handler for a request
+    // fails it as an unsupported URL. Forgotten by resetProcessState.
+    static void routeSchemeToUrlLoading(const std::string& scheme);
 };
 
 }  // namespace platform

@@ -12,7 +12,9 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/Process.h"
+#include "platform/core/UrlLoading.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/web-gtk/WebKitGtkContext.h"
 #include "platform/web-gtk/WebKitGtkBackend.h"
 #include "platform/web/LegacyWebView.h"
 #include "platform/web/WebView.h"
@@ -242,6 +244,10 @@ TEST_F(WebKitBackendTest, NewerKindRoutesScriptDialogsToItsUIDelegate) {
 }
 
 TEST_F(WebKitBackendTest, OlderKindRefusesBridgeNavigationsFromAHiddenFrameAndEvaluatesSynchronously) {
+    // A fresh view that loaded nothing answers with the engine's own agent (how the shell learns it).
+    EXPECT_EQ(LegacyWebView::create(Rect{})->stringByEvaluatingJavaScriptFromString("navigator.userAgent"),
+              WebKitGtkContext::engineUserAgent());
+
     UserDefaults::standard().registerDefaults({{"UserAgent", "BriselTest/1.0"}});
     auto view = LegacyWebView::create(Rect{0, 0, 320, 480});
     auto recorder = std::make_shared<LegacyRecorder>();
@@ -259,12 +265,51 @@ TEST_F(WebKitBackendTest, OlderKindRefusesBridgeNavigationsFromAHiddenFrameAndEv
     view->stringByEvaluatingJavaScriptFromString(
         "var f = document.createElement('iframe'); f.style.display = 'none';"
         "document.body.appendChild(f); f.src = 'vek://ready';");
-    ASSERT_TRUE(e2e::waitFor([&] { return recorder->asked.size() >= 2; }));
-    EXPECT_EQ(recorder->asked.back(), "vek://ready");
+    ASSERT_TRUE(e2e::waitFor([&] { return recorder->asked.back() == "vek://ready"; }));
     // Refused: no load of any kind follows, the page keeps its state.
     RunLoop::main().runFor(std::chrono::milliseconds(200));
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish"}));
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("typeof window.seen"), "number");
+}
+
+// Serves "brstest://localhost/<path>": "/hello.txt" as text, anything else as a 404.
+class TestProtocol : public UrlProtocol {
+public:
+    using UrlProtocol::UrlProtocol;
+    static bool canInitWithRequest(const UrlRequest& request) {
+        return request.url && request.url->scheme() == "brstest";
+    }
+    void startLoading() override {
+        const bool found = request().url->path() == "/hello.txt";
+        HttpHeaders headers{{"Content-Type", "text/plain"}};
+        client()->didReceiveResponse(*this, HttpUrlResponse(request().url, found ? 200 : 404, "HTTP/1.1", headers),
+                                     UrlCacheStoragePolicy::NotAllowed);
+        if (found) client()->didLoadData(*this, Bytes{'h', 'i', ' ', 0xC3, 0xA9});
+        client()->didFinishLoading(*this);
+    }
+    void stopLoading() override {}
+};
+
+TEST_F(WebKitBackendTest, OlderKindLoadsRoutedSchemesThroughTheProcessUrlLoading) {
+    UrlLoading::registerProtocolClass<TestProtocol>("TestProtocol");
+    WebKitGtkContext::routeSchemeToUrlLoading("brstest");
+    auto view = LegacyWebView::create(Rect{0, 0, 320, 480});
+    auto recorder = std::make_shared<LegacyRecorder>();
+    view->setDelegate(recorder);
+    view->loadHTMLString("<p>older</p>", kBase);
+    ASSERT_TRUE(e2e::waitFor([&] { return recorder->events.size() >= 2; }));
+
+    view->stringByEvaluatingJavaScriptFromString(
+        "window.out = null; function get(p) { return fetch('brstest://localhost' + p).then(function (r) {"
+        "  return r.text().then(function (t) { return r.status + ' ' + r.headers.get('Content-Type') + ' ' + t; }); }); }"
+        "Promise.all([get('/hello.txt'), get('/missing')]).then(function (a) { window.out = a.join('|'); },"
+        "  function (e) { window.out = 'error ' + e; });");
+    std::string out;
+    ASSERT_TRUE(e2e::waitFor([&] {
+        out = view->stringByEvaluatingJavaScriptFromString("window.out");
+        return !out.empty();
+    }));
+    EXPECT_EQ(out, "200 text/plain hi \u00e9|404 text/plain ");
 }
 
 TEST_F(WebKitBackendTest, PostedTasksAndEngineEventsShareTheMainThreadInOrder) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -9,7 +10,10 @@
 #include "platform/core/Process.h"
 #include "platform/core/RunLoop.h"
 #include "shell/BRSCommandQueue.h"
+#include "platform/web/SimulatedPage.h"
 #include "shell/BRSInvokedUrlCommand.h"
+#include "shell/BRSViewController.h"
+#include "tests/support/AppHarness.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/TestPlugins.h"
 
@@ -294,4 +298,37 @@ TEST_F(CommandQueueTest, ExceptionsLeaveTheRunLoop) {
     queue().executePending();
     EXPECT_THROW(platform::RunLoop::main().runUntilIdle(), TestPluginFailure);
     EXPECT_FALSE(queue().currentlyExecuting());
+}
+
+// The same bridge in a launched app on the default (older) engine, with the page's bridge
+// standing behind the main web view.
+TEST(CommandQueueAppTest, PageCommandsRunThroughTheLaunchedApp) {
+    AppHarness app;
+    app.feature("Echo", EchoPlugin::kClassName)
+        .feature("Keep", KeepCallbackPlugin::kClassName)
+        .feature("Slow", SlowPlugin::kClassName)
+        .beforeLaunch(registerTestPlugins)
+        .launch();
+    auto page = platform::SimulatedPage::of(*app.viewController()->webView());
+    ASSERT_TRUE(page);
+    BridgePage bridge;
+    bridge.attach(*page);
+    app.runUntilIdle();
+    app.log().clear();
+
+    bridge.sendRaw(Json::parse(R"(["cb1","ECHO","echo",["a\"b\\c"]])"));
+    const std::string kept = bridge.exec("Keep", "repeat", Json::array({2}));
+    const std::string slow1 = bridge.exec("Slow", "work", Json::array({11}));
+    const std::string slow2 = bridge.exec("Slow", "work", Json::array({11}));
+    bridge.exec("Nowhere", "echo");
+    app.runUntilIdle();
+
+    const auto& scripts = page->evaluatedScripts();
+    EXPECT_NE(std::find(scripts.begin(), scripts.end(),
+                        R"(brisel.require('brisel/exec').nativeCallback('cb1',1,"a\"b\\c",0, 0))"),
+              scripts.end());
+    EXPECT_EQ(bridge.answers(kept), (std::vector<BridgeAnswer>{{1, 1, true}, {1, 2, true}}));
+    EXPECT_EQ(bridge.answerOrder(), (std::vector<std::string>{"cb1", kept, kept, slow1, slow2}));
+    EXPECT_EQ(app.log().count(threadWarning("Slow", "11.000000")), 2u);
+    EXPECT_TRUE(app.log().contains(notFoundLine("Nowhere")));
 }

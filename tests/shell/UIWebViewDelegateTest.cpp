@@ -156,6 +156,26 @@ TEST_F(UIWebViewDelegateTest, FragmentMoveIsNoPageLoadButReloadIs) {
     expectState(BRSWebViewLoadStateWaitingForLoadStart, 0);
 }
 
+TEST_F(UIWebViewDelegateTest, TheShownRequestObjectIsTopLevelButAnEqualCopyIsNot) {
+    makeWebView("11.4");
+    // A request that names another main document: top-level only as the very object shown.
+    platform::UrlRequest request(url(kPage));
+    request.mainDocumentUrl = url("file:///game/www/shell.html");
+    webView->loadRequest(request);
+    run();
+    EXPECT_EQ(lastDecision(), true);
+    expectState(BRSWebViewLoadStateIdle, -1);
+    play({Event::start(), Event::finish()});
+
+    webView->loadRequest(request);  // an equal copy
+    run();
+    expectState(BRSWebViewLoadStateIdle, -1);
+
+    webView->reload();  // the object the web view shows
+    run();
+    expectState(BRSWebViewLoadStateWaitingForLoadStart, 0);
+}
+
 TEST_F(UIWebViewDelegateTest, WrappedDelegatesNoIsFinalAndChangesNothing) {
     makeWebView("12.0");
     wrapped->answer = false;

@@ -1,0 +1,38 @@
+#include "shell/BRSLogger.h"
+
+#include <optional>
+#include <string>
+
+#include "platform/core/Format.h"
+#include "platform/core/Json.h"
+#include "platform/core/Log.h"
+#include "shell/BRSInvokedUrlCommand.h"
+
+namespace {
+
+// How a value of the page prints as an object: texts as they are, booleans as 1 and 0, other
+// values in their JSON form; a missing or null one is absent.
+std::optional<std::string> describe(const platform::Json& value) {
+    if (value.is_null()) return std::nullopt;
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_boolean()) return std::string(value.get<bool>() ? "1" : "0");
+    return value.dump(-1, ' ', false, platform::Json::error_handler_t::replace);
+}
+
+}  // namespace
+
+const BRSPlugin::ActionTable& BRSLogger::actionTable() const {
+    static const ActionTable table{action("logLevel", &BRSLogger::logLevel)};
+    return table;
+}
+
+void BRSLogger::logLevel(const BRSInvokedUrlCommand& command) {
+    const auto level = describe(command.argumentAtIndex(0));
+    const auto message = describe(command.argumentAtIndex(1));
+    // The page's texts are arguments of fixed formats, never formats themselves.
+    if (command.argumentAtIndex(0) == platform::Json("LOG")) {
+        platform::log(platform::format("%@", message));
+    } else {
+        platform::log(platform::format("%@: %@", level, message));
+    }
+}
