@@ -159,12 +159,11 @@ std::optional<std::string> BRSCommandDelegateImpl::pathForResource(const std::st
     auto viewController = viewController_.lock();
     if (!viewController) return std::nullopt;
 
-    // The last piece is the file name; the pieces before it, joined again, the sub-folder.
+    // The last piece is the file name; the pieces before it, joined again, the sub-folder of the
+    // web folder (none for "/index.html": the leading empty piece is dropped).
     const auto lastSlash = resourcePath.rfind('/');
+    std::string folder = viewController->wwwFolderName();
+    if (lastSlash != std::string::npos && lastSlash > 0) folder += "/" + resourcePath.substr(0, lastSlash);
     const std::string fileName = lastSlash == std::string::npos ? resourcePath : resourcePath.substr(lastSlash + 1);
-    std::string subFolder = lastSlash == std::string::npos ? std::string() : resourcePath.substr(0, lastSlash);
-
-    const std::string& www = viewController->wwwFolderName();
-    const std::string folder = subFolder.empty() ? www : www + "/" + subFolder;
     return platform::Bundle::main()->pathForResource(fileName, "", folder);
 }

@@ -59,7 +59,8 @@ bool BRSUIWebViewEngine::initWithFrame(const platform::Rect& frame) {
 
 void BRSUIWebViewEngine::pluginInitialize() {
     if (!webView_) return;
-    navWebViewDelegate_ = std::make_shared<BRSUIWebViewNavigationDelegate>(weakAs<BRSPlugin>());
+    std::weak_ptr<BRSPlugin> self = std::static_pointer_cast<BRSPlugin>(weak_from_this().lock());
+    navWebViewDelegate_ = std::make_shared<BRSUIWebViewNavigationDelegate>(self);
     uiWebViewDelegate_ = std::make_shared<BRSUIWebViewDelegate>(navWebViewDelegate_);
     webView_->setDelegate(uiWebViewDelegate_);
     auto delegate = commandDelegate();

@@ -87,7 +87,8 @@ void BRSViewController::printVersion() {
 void BRSViewController::printMultitaskingInfo() {
     bool device = platform::SimulatedDevice::shared().isMultitaskingSupported();
     auto exits = platform::Bundle::main()->objectForInfoDictionaryKey("UIApplicationExitsOnSuspend");
-    bool exitsOnSuspend = exits && platform::isNumber(*exits) && exits->get<double>() != 0;
+    bool exitsOnSuspend = exits && platform::isNumber(*exits) &&
+                          (exits->is_boolean() ? exits->get<bool>() : exits->get<double>() != 0);
     log(format("Multi-tasking -> Device: %@, App: %@", device ? "YES" : "NO", exitsOnSuspend ? "NO" : "YES"));
 }
 

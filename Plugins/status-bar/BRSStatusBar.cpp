@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "Plugins/status-bar/BRSViewControllerStatusBar.h"
-#include "platform/core/Bundle.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
 #include "platform/ui/Application.h"
@@ -30,16 +29,6 @@ const BRSInvokedUrlCommand& emptyCommand() {
     return command;
 }
 
-// The property list's switch: on when the key is missing; otherwise the value's boolean reading.
-bool viewControllerBasedAppearanceFromInfo() {
-    const auto value = platform::Bundle::main()->objectForInfoDictionaryKey("UIViewControllerBasedStatusBarAppearance");
-    if (!value) return true;
-    if (value->is_boolean()) return value->get<bool>();
-    if (value->is_number()) return value->get<double>() != 0;
-    if (value->is_string()) return platform::textBoolValue(value->get<std::string>());
-    return true;
-}
-
 }  // namespace
 
 const BRSPlugin::ActionTable& BRSStatusBar::actionTable() const {
@@ -61,7 +50,8 @@ const BRSPlugin::ActionTable& BRSStatusBar::actionTable() const {
 void BRSStatusBar::pluginInitialize() {
     auto& app = platform::Application::shared();
     auto& center = platform::NotificationCenter::defaultCenter();
-    uiviewControllerBasedStatusBarAppearance_ = viewControllerBasedAppearanceFromInfo();
+    // The Info.plist switch "UIViewControllerBasedStatusBarAppearance", as the application read it at launch.
+    uiviewControllerBasedStatusBarAppearance_ = app.viewControllerBasedStatusBarAppearance();
 
     // Observers are owned by this object: the base class removes them all when it goes away.
     const std::weak_ptr<BRSStatusBar> weakSelf = sharedAs<BRSStatusBar>();

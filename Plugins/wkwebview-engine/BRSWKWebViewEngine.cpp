@@ -40,7 +40,7 @@ bool BRSWKWebViewEngine::initWithFrame(const platform::Rect& frame) {
     engineWebView_ = platform::WebView::create(frame);
     if (!engineWebView_) return false;
     // Lets the plugin base's webView() answer with this engine's web view too.
-    setWebViewEngine(sharedAs<BRSWebViewEngineProtocol>());
+    setWebViewEngine(std::dynamic_pointer_cast<BRSWebViewEngineProtocol>(weak_from_this().lock()));
     return true;
 }
 
@@ -221,7 +221,8 @@ void BRSWKWebViewEngine::didReceiveScriptMessage(platform::UserContentController
 
 void BRSWKWebViewEngine::decidePolicyForNavigationAction(platform::WebView&, const platform::NavigationAction& action,
                                                          platform::PolicyDecisionHandler decisionHandler) {
-    const platform::UrlRequest request = action.request ? *action.request : platform::UrlRequest();
+    static const platform::UrlRequest kNoRequest;
+    const platform::UrlRequest& request = action.request ? *action.request : kNoRequest;
     int navigationType = static_cast<int>(action.navigationType);
     if (action.navigationType == platform::NavigationType::Other) navigationType = kLegacyNavigationTypeOther;
 

@@ -54,7 +54,7 @@ TEST(StartupTest, ColdStartLogsAndLoadsTheStartPage) {
 
 TEST(StartupTest, AppThatExitsOnSuspendAndMissingConfig) {
     AppHarness app;
-    app.noConfig().info("UIApplicationExitsOnSuspend", 1).launch();
+    app.noConfig().info("UIApplicationExitsOnSuspend", true).launch();
     EXPECT_TRUE(app.log().contains("Multi-tasking -> Device: YES, App: NO"));
     EXPECT_TRUE(app.log().contains("Failed to initialize XML parser."));
     auto vc = app.viewController();
