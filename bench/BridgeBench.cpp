@@ -104,8 +104,11 @@ struct Rates {
 
 std::optional<Rates> run(const Evaluate& evaluate) {
     if (!measure(evaluate, "runOne(send, " + std::to_string(kWarmUp) + ")")) return std::nullopt;
+    std::fprintf(stderr, "warm\n");
     auto one = measure(evaluate, "runOne(send, " + std::to_string(kOneInFlight) + ")");
+    std::fprintf(stderr, "one %f\n", one.value_or(-1));
     auto burst = measure(evaluate, "runBurst(send, " + std::to_string(kBurst) + ")");
+    std::fprintf(stderr, "burst %f\n", burst.value_or(-1));
     if (!one || !burst) return std::nullopt;
     return Rates{kOneInFlight / (*one / 1000.0), kBurst / (*burst / 1000.0)};
 }

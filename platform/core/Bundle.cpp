@@ -234,8 +234,26 @@ std::optional<std::string> Bundle::bundleIdentifier() const { return textValue(i
 
 std::optional<std::string> Bundle::executableName() const { return textValue(info_, "CFBundleExecutable"); }
 
+namespace {
+
+// Whether a relative part of a resource path could lead out of the bundle.
+bool leavesBundle(std::string_view part) {
+    if (part.starts_with('/')) return true;
+    std::size_t start = 0;
+    while (start <= part.size()) {
+        std::size_t end = part.find('/', start);
+        if (end == std::string_view::npos) end = part.size();
+        if (part.substr(start, end - start) == "..") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::optional<std::string> Bundle::pathForResource(std::string_view name, std::string_view type,
                                                    std::string_view directory) const {
+    if (leavesBundle(name) || leavesBundle(directory) || leavesBundle(type)) return std::nullopt;
     std::string path = path_;
     if (!directory.empty()) (path += '/') += directory;
     (path += '/') += name;

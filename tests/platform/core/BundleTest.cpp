@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/core/Bundle.h"
 #include "platform/core/Process.h"
@@ -48,6 +49,10 @@ TEST_F(BundleTest, InfoDictionaryAndResources) {
     EXPECT_EQ(bundle.pathForResource("www"), path + "/www");
     EXPECT_FALSE(bundle.pathForResource("missing.xml"));
     EXPECT_FALSE(bundle.pathForResource("index", "html"));
+    // Nothing outside the bundle is found, whichever part of the path tries to leave it.
+    EXPECT_FALSE(bundle.pathForResource("../" + std::filesystem::path(path).filename().string() + "/config.xml"));
+    EXPECT_FALSE(bundle.pathForResource("config.xml", "", "www/.."));
+    EXPECT_FALSE(bundle.pathForResource(path + "/config.xml"));
 
     Bundle empty(folder / "nothing-here");
     EXPECT_EQ(empty.infoDictionary(), Json::object());
