@@ -90,6 +90,7 @@ std::optional<double> measure(const Evaluate& evaluate, const std::string& scrip
         bool answered = false;
         evaluate("window.result", [&](const platform::Json& value) {
             answered = true;
+            static int k = 0; if (++k % 50 == 0) std::fprintf(stderr, "result %s\n", value.dump().c_str());
             if (value.is_number()) milliseconds = value.get<double>();
         });
         if (!waitFor([&] { return answered; })) return std::nullopt;
@@ -211,12 +212,20 @@ std::optional<Rates> runShell() {
         bool answered = false;
         evaluate("typeof window.brisel === 'object' && typeof window.send === 'function'", [&](const platform::Json& v) {
             answered = true;
+            std::fprintf(stderr, "ready? %s url=%s\n", v.dump().c_str(), engine->URL() ? engine->URL()->absoluteString().c_str() : "-");
             ready = v == true;
         });
         platform::RunLoop::main().runUntil([&] { return answered; }, std::chrono::seconds(5));
         return ready;
     });
     std::optional<Rates> rates;
+    evaluate("send(function(m){window.x=m}, [5]); 0", [](const platform::Json&){});
+    platform::RunLoop::main().runFor(std::chrono::seconds(1));
+    evaluate("runOne(send, 10); 0", [](const platform::Json&){});
+    platform::RunLoop::main().runFor(std::chrono::seconds(1));
+    evaluate("JSON.stringify([window.x, window.result])", [](const platform::Json& v){ std::fprintf(stderr, "x=%s\n", v.dump().c_str()); });
+    platform::RunLoop::main().runFor(std::chrono::seconds(1));
+    for (auto& l : app.log().lines()) std::fprintf(stderr, "log: %s\n", l.c_str());
     if (ready) rates = run(evaluate);
     gtk_container_remove(GTK_CONTAINER(window), backend->widget());
     gtk_widget_destroy(window);
@@ -243,7 +252,7 @@ int main() {
     }
     std::optional<Rates> shell;
     {
-        platform::LogCapture quiet;  // the shell's start-up lines
+        //QUIET
         shell = runShell();
     }
     const auto bare = runBare();

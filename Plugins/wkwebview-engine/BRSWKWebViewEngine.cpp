@@ -161,13 +161,16 @@ bool BRSWKWebViewEngine::loadRequest(const platform::UrlRequest& request) {
             engineName, requestUrl, platform::SimulatedDevice::shared().systemVersion());
         return loadHTMLString(html, std::nullopt);
     }
+    requestedURL_ = request.url;
     if (request.url && request.url->isFileUrl())
         return engineWebView_->loadFileURL(*request.url, request.url->deletingLastPathComponent()) != nullptr;
     return engineWebView_->loadRequest(request) != nullptr;
 }
 
 bool BRSWKWebViewEngine::loadHTMLString(const std::string& html, const std::optional<platform::Url>& baseURL) {
-    return engineWebView_ && engineWebView_->loadHTMLString(html, baseURL) != nullptr;
+    if (!engineWebView_) return false;
+    requestedURL_ = baseURL ? baseURL : platform::Url::parse("about:blank");
+    return engineWebView_->loadHTMLString(html, baseURL) != nullptr;
 }
 
 void BRSWKWebViewEngine::evaluateJavaScript(const std::string& script, EvaluationCompletion completion) {
@@ -175,7 +178,11 @@ void BRSWKWebViewEngine::evaluateJavaScript(const std::string& script, Evaluatio
 }
 
 std::optional<platform::Url> BRSWKWebViewEngine::URL() const {
-    return engineWebView_ ? engineWebView_->URL() : std::nullopt;
+    if (!engineWebView_) return std::nullopt;
+    if (auto url = engineWebView_->URL()) return url;
+    // A load asked for but not shown yet is the page's address already, so the start page is not
+    // loaded a second time while it is on its way.
+    return engineWebView_->isLoading() ? requestedURL_ : std::nullopt;
 }
 
 bool BRSWKWebViewEngine::defaultResourcePolicyForURL(const std::optional<platform::Url>& url) {

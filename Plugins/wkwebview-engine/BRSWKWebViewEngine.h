@@ -82,6 +82,7 @@ private:
     void postWithWebView(const char* name);
 
     std::shared_ptr<platform::WebView> engineWebView_;
+    std::optional<platform::Url> requestedURL_;  // the address of the last load asked for
     std::shared_ptr<BRSWKWebViewUIDelegate> uiDelegate_;
     std::weak_ptr<platform::ScriptMessageHandler> weakScriptMessageHandler_;
 };

@@ -139,17 +139,14 @@ std::shared_ptr<WebView> WebView::create(Rect frame, WebViewConfiguration config
 }
 
 std::shared_ptr<Navigation> WebView::loadRequest(const UrlRequest& request) {
-    requestedUrl_ = request.url;
     return backend_->loadRequest(std::make_shared<const UrlRequest>(request));
 }
 
 std::shared_ptr<Navigation> WebView::loadFileURL(const Url& url, const Url& readAccessUrl) {
-    requestedUrl_ = url;
     return backend_->loadFileUrl(url, readAccessUrl);
 }
 
 std::shared_ptr<Navigation> WebView::loadHTMLString(const std::string& html, const std::optional<Url>& baseUrl) {
-    requestedUrl_ = baseUrl ? baseUrl : Url::parse("about:blank");
     return backend_->loadHTMLString(html, baseUrl);
 }
 
@@ -162,8 +159,6 @@ bool WebView::canGoForward() const { return backend_->canGoForward(); }
 bool WebView::isLoading() const { return backend_->isLoading(); }
 
 std::optional<Url> WebView::URL() const {
-    // Like the platform's, the address of a load in progress counts from the moment it is asked for.
-    if (requestedUrl_ && backend_->isLoading()) return requestedUrl_;
     auto request = backend_->currentRequest();
     return request ? request->url : std::nullopt;
 }

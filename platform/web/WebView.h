@@ -89,7 +89,6 @@ private:
     std::optional<std::string> customUserAgent_;
     std::shared_ptr<ScrollView> scrollView_;
     bool allowsBackForwardNavigationGestures_ = false;
-    std::optional<Url> requestedUrl_;  // the last address asked for by a load call
 };
 
 }  // namespace platform
