@@ -90,7 +90,6 @@ std::optional<double> measure(const Evaluate& evaluate, const std::string& scrip
         bool answered = false;
         evaluate("window.result", [&](const platform::Json& value) {
             answered = true;
-            static int k = 0; if (++k % 50 == 0) std::fprintf(stderr, "result %s\n", value.dump().c_str());
             if (value.is_number()) milliseconds = value.get<double>();
         });
         if (!waitFor([&] { return answered; })) return std::nullopt;
@@ -123,6 +122,7 @@ struct Bare {
 
 void bareMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     auto* bare = static_cast<Bare*>(data);
+    static int n = 0; if (++n > 1000 && n < 1030) fprintf(stderr, "%.3f bare msg\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count());
     char* json = jsc_value_to_json(webkit_javascript_result_get_js_value(result), 0);
     const std::string script = std::string("bareAnswer(") + (json ? json : "null") + ")";
     g_free(json);
@@ -212,20 +212,12 @@ std::optional<Rates> runShell() {
         bool answered = false;
         evaluate("typeof window.brisel === 'object' && typeof window.send === 'function'", [&](const platform::Json& v) {
             answered = true;
-            std::fprintf(stderr, "ready? %s url=%s\n", v.dump().c_str(), engine->URL() ? engine->URL()->absoluteString().c_str() : "-");
             ready = v == true;
         });
         platform::RunLoop::main().runUntil([&] { return answered; }, std::chrono::seconds(5));
         return ready;
     });
     std::optional<Rates> rates;
-    evaluate("send(function(m){window.x=m}, [5]); 0", [](const platform::Json&){});
-    platform::RunLoop::main().runFor(std::chrono::seconds(1));
-    evaluate("runOne(send, 10); 0", [](const platform::Json&){});
-    platform::RunLoop::main().runFor(std::chrono::seconds(1));
-    evaluate("JSON.stringify([window.x, window.result])", [](const platform::Json& v){ std::fprintf(stderr, "x=%s\n", v.dump().c_str()); });
-    platform::RunLoop::main().runFor(std::chrono::seconds(1));
-    for (auto& l : app.log().lines()) std::fprintf(stderr, "log: %s\n", l.c_str());
     if (ready) rates = run(evaluate);
     gtk_container_remove(GTK_CONTAINER(window), backend->widget());
     gtk_widget_destroy(window);
@@ -252,7 +244,7 @@ int main() {
     }
     std::optional<Rates> shell;
     {
-        //QUIET
+        platform::LogCapture quiet;  // the shell's start-up lines
         shell = runShell();
     }
     const auto bare = runBare();

@@ -306,7 +306,8 @@ void WebKitGtkBackend::scriptMessageHandlerRemoved(const std::string& name) {
 }
 
 // The top frame's handlers wrap each message with the token, which no other frame can read;
-// documents loaded from now on get the current names.
+// documents loaded from now on get the current names. The wrapped handler objects are kept
+// reachable from the window: an unreachable one would be collected and come back unwrapped.
 void WebKitGtkBackend::installFrameMarker() {
     webkit_user_content_manager_remove_all_scripts(contentManager_);
     Json names = Json::array();
@@ -314,9 +315,10 @@ void WebKitGtkBackend::installFrameMarker() {
     if (names.empty()) return;
     const std::string source =
         "(function(){var h=window.webkit&&window.webkit.messageHandlers;if(!h)return;var n=" + toScriptSafeJson(names) +
-        ";for(var i=0;i<n.length;i++){(function(o){if(!o)return;var p=o.postMessage;"
+        ",kept=[];for(var i=0;i<n.length;i++){(function(o){if(!o)return;var p=o.postMessage;kept.push(o);"
         "Object.defineProperty(o,'postMessage',{value:function(b){return p.call(o,{" +
-        std::string(kFrameTokenKey) + ":'" + frameToken_ + "',body:b});}});})(h[n[i]]);}})();";
+        std::string(kFrameTokenKey) + ":'" + frameToken_ + "',body:b});}});})(h[n[i]]);}"
+        "})();";
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

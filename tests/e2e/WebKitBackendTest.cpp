@@ -167,6 +167,17 @@ TEST_F(WebKitBackendTest, NewerKindLoadsEvaluatesAndTellsFramesApart) {
     EXPECT_EQ(messages->messages[1].body, "sub");
     EXPECT_FALSE(messages->messages[1].frameInfo.isMainFrame);
 
+    // The top frame's mark holds across garbage collections (messages over many turns).
+    messages->messages.clear();
+    view->evaluateJavaScript("(function send(i) { if (i === 150) return; var garbage = [];"
+                             "  for (var k = 0; k < 20000; k++) garbage.push({k: k});"
+                             "  webkit.messageHandlers.probe.postMessage(i); setTimeout(function () { send(i + 1); }, 0);"
+                             "})(0)");
+    ASSERT_TRUE(e2e::waitFor([&] { return messages->messages.size() == 150; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(std::all_of(messages->messages.begin(), messages->messages.end(),
+                            [](const ScriptMessage& m) { return m.frameInfo.isMainFrame; }));
+    EXPECT_EQ(messages->messages.back().body, 149);
+
     struct Case {
         std::string script;
         Json value;
