@@ -31,7 +31,7 @@ std::optional<AppOptions> parseAppOptions(int argc, char** argv, const std::stri
             }
             options.exitAfter = seconds;
         } else {
-            std::fprintf(stderr, "usage: brisel [--bundle DIR] [--home DIR] [--exit-after SECONDS]\n");
+            std::fprintf(stderr, "usage: brisel [--bundle DIR] [--home DIR] [--exit-after SECONDS] [--screen WxH] [--open-url URL]\n");
             return std::nullopt;
         }
     }

@@ -2,13 +2,17 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppMain.h"
+#include "app/RealPlatform.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Application.h"
 
 int main(int argc, char** argv) {
+    auto realOptions = takeRealPlatformOptions(argc, argv);
+    if (!realOptions) return 2;
     auto options = parseAppOptions(argc, argv, BRS_TEMPLATE_BUNDLE);
     if (!options) return 2;
     prepareApp(*options);
+    prepareRealPlatform(*realOptions);
     // Outside tests, URLs the app opens in the system go to the desktop.
     platform::Application::shared().setDesktopHandOffEnabled(true);
     if (options->exitAfter) {
