@@ -1,15 +1,20 @@
 // Side by side, in one run on the real web engine (newer web view): page -> native -> page round
 // trips per second through the whole shell (the bridge script, the command queue and a plugin that
 // echoes its argument), against a bare echo on the same engine with no shell (a script message
-// answered by evaluating a callback in the page). Needs a display (run it under xvfb-run).
+// answered by evaluating a callback in the page). Both pages live through the whole run and are
+// measured in turns, round after round, so both see the same machine load; printed are the median
+// rates and the median of each round's ratio. Needs a display (xvfb-run -a).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <webkit2/webkit2.h>
 
@@ -18,8 +23,6 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/web-gtk/WebKitGtk.h"
-#include "platform/web-gtk/WebKitGtkBackend.h"
-#include "platform/web/WebView.h"
 #include "shell/BRSViewController.h"
 #include "shell/BRSWebViewEngineProtocol.h"
 #include "tests/support/AppHarness.h"
@@ -27,31 +30,32 @@
 
 namespace {
 
-constexpr int kWarmUp = 300;
-constexpr int kOneInFlight = 3000;
+constexpr int kRounds = 9;
+constexpr int kWarmUp = 500;
+constexpr int kOneInFlight = 1000;
 constexpr int kBurst = 10000;
-constexpr auto kLimit = std::chrono::seconds(120);
+constexpr auto kLimit = std::chrono::seconds(60);
 
-// The measuring code both pages share: `exec(callback, args)` sends one echo.
+// The measuring code both pages share: `send(callback, args)` sends one echo.
 const char* kMeasure = R"(
 window.result = null;
-window.runOne = function (exec, n) {
+window.runOne = function (n) {
   window.result = null;
   var i = 0, t0 = performance.now();
   (function next() {
     if (i === n) { window.result = performance.now() - t0; return; }
     i++;
-    exec(next, [i]);
+    send(next, [i]);
   })();
 };
-window.runBurst = function (exec, n) {
+window.runBurst = function (n) {
   window.result = null;
   var got = 0, t0 = performance.now();
-  for (var i = 0; i < n; i++) exec(function () { if (++got === n) window.result = performance.now() - t0; }, [i]);
+  for (var i = 0; i < n; i++) send(function () { if (++got === n) window.result = performance.now() - t0; }, [i]);
 };
 )";
 
-const char* kBarePage = R"(
+const char* kBareSend = R"(
 var pending = {}, counter = 0;
 window.bareAnswer = function (command) {
   var callback = pending[command[0]];
@@ -67,6 +71,108 @@ window.send = function (callback, args) {
 
 const char* kShellSend = "window.send = function (callback, args) { brisel.exec(callback, null, 'Echo', 'echo', args); };";
 
+bool waitFor(const std::function<bool()>& done) { return platform::RunLoop::main().runUntil(done, kLimit); }
+
+// A page to measure in: evaluates script and hands the result (null unless a number or boolean).
+class Side {
+public:
+    virtual ~Side() = default;
+    virtual void evaluate(const std::string& script, std::function<void(const platform::Json&)> done) = 0;
+
+    std::optional<platform::Json> evaluateAndWait(const std::string& script) {
+        std::optional<platform::Json> result;
+        evaluate(script, [&](const platform::Json& value) { result = value; });
+        if (!waitFor([&] { return result.has_value(); })) return std::nullopt;
+        return result;
+    }
+
+    // Runs the page's measurement and gives its time in milliseconds.
+    std::optional<double> measure(const std::string& run) {
+        if (!evaluateAndWait(run + "; 0")) return std::nullopt;
+        const auto deadline = std::chrono::steady_clock::now() + kLimit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            platform::RunLoop::main().runFor(std::chrono::milliseconds(20));
+            auto value = evaluateAndWait("window.result");
+            if (!value) return std::nullopt;
+            if (value->is_number()) return value->get<double>();
+        }
+        return std::nullopt;
+    }
+
+    bool waitUntilReady() {
+        return waitFor([&] {
+            auto ready = evaluateAndWait("typeof window.send === 'function' && typeof window.runOne === 'function'");
+            return ready && *ready == true;
+        });
+    }
+};
+
+// ---- The bare engine
+
+class BareEngine : public Side {
+public:
+    BareEngine() {
+        manager_ = webkit_user_content_manager_new();
+        g_signal_connect(manager_, "script-message-received::bare", G_CALLBACK(&BareEngine::message), this);
+        webkit_user_content_manager_register_script_message_handler(manager_, "bare");
+        context_ = webkit_web_context_new_ephemeral();
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                             manager_, nullptr));
+        g_object_ref_sink(view_);
+        // On screen (offscreen) like the shell's web view, so neither page counts as hidden.
+        window_ = gtk_offscreen_window_new();
+        gtk_widget_set_size_request(GTK_WIDGET(view_), 375, 667);
+        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+        gtk_widget_show_all(window_);
+        const std::string page =
+            std::string("<!DOCTYPE html><meta charset='utf-8'><script>") + kMeasure + kBareSend + "</script>";
+        webkit_web_view_load_html(view_, page.c_str(), "https://bare.example/");
+    }
+    ~BareEngine() override {
+        g_signal_handlers_disconnect_by_data(manager_, this);
+        gtk_container_remove(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+        gtk_widget_destroy(window_);
+        gtk_widget_destroy(GTK_WIDGET(view_));
+        g_object_unref(view_);
+        g_object_unref(manager_);
+        g_object_unref(context_);
+    }
+
+    void evaluate(const std::string& script, std::function<void(const platform::Json&)> done) override {
+        auto* callback = new std::function<void(const platform::Json&)>(std::move(done));
+        webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                            nullptr, &BareEngine::evaluated, callback);
+    }
+
+private:
+    static void message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+        auto* self = static_cast<BareEngine*>(data);
+        char* json = jsc_value_to_json(webkit_javascript_result_get_js_value(result), 0);
+        const std::string script = std::string("bareAnswer(") + (json ? json : "null") + ")";
+        g_free(json);
+        webkit_web_view_evaluate_javascript(self->view_, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
+    }
+
+    static void evaluated(GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void(const platform::Json&)>> done(
+            static_cast<std::function<void(const platform::Json&)>*>(data));
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        platform::Json json;
+        if (value && jsc_value_is_number(value)) json = jsc_value_to_double(value);
+        if (value && jsc_value_is_boolean(value)) json = static_cast<bool>(jsc_value_to_boolean(value));
+        if (value) g_object_unref(value);
+        (*done)(json);
+    }
+
+    WebKitUserContentManager* manager_ = nullptr;
+    WebKitWebContext* context_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    GtkWidget* window_ = nullptr;
+};
+
+// ---- The whole shell
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -74,154 +180,38 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-bool waitFor(const std::function<bool()>& done) { return platform::RunLoop::main().runUntil(done, kLimit); }
-
-// Runs `script` in a page through `evaluate` and waits until the page's window.result is a number.
-using Evaluate = std::function<void(const std::string& script, std::function<void(const platform::Json&)> done)>;
-
-std::optional<double> measure(const Evaluate& evaluate, const std::string& script) {
-    bool started = false;
-    evaluate(script + "; 0", [&](const platform::Json&) { started = true; });
-    if (!waitFor([&] { return started; })) return std::nullopt;
-    std::optional<double> milliseconds;
-    const auto deadline = std::chrono::steady_clock::now() + kLimit;
-    while (!milliseconds && std::chrono::steady_clock::now() < deadline) {
-        platform::RunLoop::main().runFor(std::chrono::milliseconds(5));
-        bool answered = false;
-        evaluate("window.result", [&](const platform::Json& value) {
-            answered = true;
-            if (value.is_number()) milliseconds = value.get<double>();
-        });
-        if (!waitFor([&] { return answered; })) return std::nullopt;
+class ShellApp : public Side {
+public:
+    ShellApp() {
+        app_.preference("BriselWebViewEngine", "BRSWKWebViewEngine")
+            .feature("Echo", EchoPlugin::kClassName)
+            .www("index.html", std::string("<!DOCTYPE html><meta charset='utf-8'><script src='brisel.js'></script>"
+                                           "<script>") + kMeasure + kShellSend + "</script>")
+            .www("brisel.js", readFile(std::string(BRS_SOURCE_DIR) + "/app/www/brisel.js"))
+            .beforeLaunch([] {
+                registerTestPlugins();
+                platform::setClock(nullptr);  // the engine runs in real time
+                platform::installWebKitGtkBackend();
+            });
+        app_.launch();
+        engine_ = app_.viewController()->webViewEngine();
     }
-    return milliseconds;
-}
 
-struct Rates {
-    double oneInFlight = 0;
-    double burst = 0;
-};
-
-std::optional<Rates> run(const Evaluate& evaluate) {
-    if (!measure(evaluate, "runOne(send, " + std::to_string(kWarmUp) + ")")) return std::nullopt;
-    std::fprintf(stderr, "warm\n");
-    auto one = measure(evaluate, "runOne(send, " + std::to_string(kOneInFlight) + ")");
-    std::fprintf(stderr, "one %f\n", one.value_or(-1));
-    auto burst = measure(evaluate, "runBurst(send, " + std::to_string(kBurst) + ")");
-    std::fprintf(stderr, "burst %f\n", burst.value_or(-1));
-    if (!one || !burst) return std::nullopt;
-    return Rates{kOneInFlight / (*one / 1000.0), kBurst / (*burst / 1000.0)};
-}
-
-// ---- The bare engine
-
-struct Bare {
-    WebKitWebView* view = nullptr;
-    bool loaded = false;
-};
-
-void bareMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-    auto* bare = static_cast<Bare*>(data);
-    static int n = 0; if (++n > 1000 && n < 1030) fprintf(stderr, "%.3f bare msg\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count());
-    char* json = jsc_value_to_json(webkit_javascript_result_get_js_value(result), 0);
-    const std::string script = std::string("bareAnswer(") + (json ? json : "null") + ")";
-    g_free(json);
-    webkit_web_view_evaluate_javascript(bare->view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
-}
-
-std::optional<Rates> runBare() {
-    Bare bare;
-    WebKitUserContentManager* manager = webkit_user_content_manager_new();
-    g_signal_connect(manager, "script-message-received::bare", G_CALLBACK(bareMessage), &bare);
-    webkit_user_content_manager_register_script_message_handler(manager, "bare");
-    WebKitWebContext* context = webkit_web_context_new_ephemeral();
-    bare.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                             manager, nullptr));
-    g_object_ref_sink(bare.view);
-    GtkWidget* window = gtk_offscreen_window_new();
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(bare.view));
-    gtk_widget_show_all(window);
-    g_signal_connect(bare.view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-                         if (event == WEBKIT_LOAD_FINISHED) static_cast<Bare*>(data)->loaded = true;
-                     }),
-                     &bare);
-    const std::string page = std::string("<!DOCTYPE html><meta charset='utf-8'><script>") + kMeasure + kBarePage +
-                             "</script>";
-    webkit_web_view_load_html(bare.view, page.c_str(), "https://bare.example/");
-    std::optional<Rates> rates;
-    if (waitFor([&] { return bare.loaded; })) {
-        rates = run([&](const std::string& script, std::function<void(const platform::Json&)> done) {
-            auto* callback = new std::function<void(const platform::Json&)>(std::move(done));
-            webkit_web_view_evaluate_javascript(
-                bare.view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-                [](GObject* source, GAsyncResult* result, gpointer data) {
-                    std::unique_ptr<std::function<void(const platform::Json&)>> done(
-                        static_cast<std::function<void(const platform::Json&)>*>(data));
-                    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-                    platform::Json json;
-                    if (value && jsc_value_is_number(value)) json = jsc_value_to_double(value);
-                    if (value) g_object_unref(value);
-                    (*done)(json);
-                },
-                callback);
+    void evaluate(const std::string& script, std::function<void(const platform::Json&)> done) override {
+        engine_->evaluateJavaScript(script, [done = std::move(done)](const platform::Json& value,
+                                                                     const std::optional<platform::Error>&) {
+            done(value.is_number() || value.is_boolean() ? value : platform::Json());
         });
     }
-    g_signal_handlers_disconnect_by_data(manager, &bare);
-    g_signal_handlers_disconnect_by_data(bare.view, &bare);
-    gtk_container_remove(GTK_CONTAINER(window), GTK_WIDGET(bare.view));
-    gtk_widget_destroy(window);
-    g_object_unref(bare.view);
-    g_object_unref(manager);
-    g_object_unref(context);
-    return rates;
-}
 
-// ---- The whole shell
+private:
+    AppHarness app_;
+    std::shared_ptr<BRSWebViewEngineProtocol> engine_;
+};
 
-std::optional<Rates> runShell() {
-    AppHarness app;
-    app.preference("BriselWebViewEngine", "BRSWKWebViewEngine")
-        .feature("Echo", EchoPlugin::kClassName)
-        .www("index.html", std::string("<!DOCTYPE html><meta charset='utf-8'><script src='brisel.js'></script><script>") +
-                               kMeasure + kShellSend + "</script>")
-        .www("brisel.js", readFile(std::string(BRS_SOURCE_DIR) + "/app/www/brisel.js"))
-        .beforeLaunch([] {
-            registerTestPlugins();
-            platform::setClock(nullptr);
-            platform::installWebKitGtkBackend();
-        });
-    app.launch();
-    auto engine = app.viewController()->webViewEngine();
-    // Shown the same way as the bare one.
-    auto view = std::dynamic_pointer_cast<platform::WebView>(engine->engineWebView());
-    auto backend = view ? std::dynamic_pointer_cast<platform::WebKitGtkBackend>(view->backend()) : nullptr;
-    if (!backend) return std::nullopt;
-    GtkWidget* window = gtk_offscreen_window_new();
-    gtk_container_add(GTK_CONTAINER(window), backend->widget());
-    gtk_widget_show_all(window);
-    const Evaluate evaluate = [&](const std::string& script, std::function<void(const platform::Json&)> done) {
-        engine->evaluateJavaScript(script, [done = std::move(done)](const platform::Json& value,
-                                                                    const std::optional<platform::Error>&) {
-            done(value);
-        });
-    };
-    // Ready once the bridge script runs in the loaded page.
-    bool ready = false;
-    waitFor([&] {
-        bool answered = false;
-        evaluate("typeof window.brisel === 'object' && typeof window.send === 'function'", [&](const platform::Json& v) {
-            answered = true;
-            ready = v == true;
-        });
-        platform::RunLoop::main().runUntil([&] { return answered; }, std::chrono::seconds(5));
-        return ready;
-    });
-    std::optional<Rates> rates;
-    if (ready) rates = run(evaluate);
-    gtk_container_remove(GTK_CONTAINER(window), backend->widget());
-    gtk_widget_destroy(window);
-    return rates;
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 void setDefault(const char* name, const std::string& value) {
@@ -242,23 +232,41 @@ int main() {
         removeFolder(runtime);
         return 1;
     }
-    std::optional<Rates> shell;
+
+    std::vector<double> shellOne, bareOne, shellBurst, bareBurst, oneRatios, burstRatios;
+    bool answered = true;
     {
-        platform::LogCapture quiet;  // the shell's start-up lines
-        shell = runShell();
+        ShellApp shell;
+        BareEngine bare;
+        answered = shell.waitUntilReady() && bare.waitUntilReady() &&
+                   shell.measure("runOne(" + std::to_string(kWarmUp) + ")") &&
+                   bare.measure("runOne(" + std::to_string(kWarmUp) + ")");
+        const std::string one = "runOne(" + std::to_string(kOneInFlight) + ")";
+        const std::string burst = "runBurst(" + std::to_string(kBurst) + ")";
+        for (int round = 0; answered && round < kRounds; ++round) {
+            auto a = shell.measure(one), b = bare.measure(one), c = shell.measure(burst), d = bare.measure(burst);
+            answered = a && b && c && d;
+            if (!answered) break;
+            shellOne.push_back(kOneInFlight / (*a / 1000.0));
+            bareOne.push_back(kOneInFlight / (*b / 1000.0));
+            shellBurst.push_back(kBurst / (*c / 1000.0));
+            bareBurst.push_back(kBurst / (*d / 1000.0));
+            oneRatios.push_back(*b / *a);
+            burstRatios.push_back(*d / *c);
+        }
     }
-    const auto bare = runBare();
     removeFolder(runtime);
-    if (!shell || !bare) {
+    if (!answered) {
         std::fprintf(stderr, "bench_bridge: a page did not answer in time\n");
         return 1;
     }
-    std::printf("Round trips per second, page -> native -> page, newer web view (WebKitGTK %u.%u.%u)\n",
-                webkit_get_major_version(), webkit_get_minor_version(), webkit_get_micro_version());
-    std::printf("%-28s %14s %14s %8s\n", "", "whole shell", "bare engine", "ratio");
-    std::printf("%-28s %14.0f %14.0f %7.0f%%\n", "one in flight", shell->oneInFlight, bare->oneInFlight,
-                100.0 * shell->oneInFlight / bare->oneInFlight);
-    std::printf("%-28s %14.0f %14.0f %7.0f%%\n", "burst of 10,000", shell->burst, bare->burst,
-                100.0 * shell->burst / bare->burst);
+    std::printf("Round trips per second, page -> native -> page, newer web view, WebKitGTK %u.%u.%u "
+                "(median of %d rounds)\n",
+                webkit_get_major_version(), webkit_get_minor_version(), webkit_get_micro_version(), kRounds);
+    std::printf("%-18s %12s %12s %7s\n", "", "whole shell", "bare engine", "ratio");
+    const double one = median(shellOne), oneBare = median(bareOne);
+    const double burst = median(shellBurst), burstBare = median(bareBurst);
+    std::printf("%-18s %12.0f %12.0f %6.0f%%\n", "one in flight", one, oneBare, 100.0 * median(oneRatios));
+    std::printf("%-18s %12.0f %12.0f %6.0f%%\n", "burst of 10,000", burst, burstBare, 100.0 * median(burstRatios));
     return 0;
 }

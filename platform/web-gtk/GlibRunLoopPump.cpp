@@ -7,7 +7,11 @@
 namespace platform {
 
 void GlibRunLoopPump::wait(std::optional<Duration> timeout) {
-    if (woken_.exchange(false)) return;
+    waiter_.store(std::this_thread::get_id());
+    if (woken_.exchange(false)) {
+        tasksFirst_ = true;
+        return;
+    }
     GMainContext* context = g_main_context_default();
     bool timedOut = false;
     GSource* timer = nullptr;
@@ -30,7 +34,7 @@ void GlibRunLoopPump::wait(std::optional<Duration> timeout) {
     }
     // wake() also wakes the context, so a wake between the check and the poll is not lost.
     while (!woken_.load() && !timedOut) g_main_context_iteration(context, TRUE);
-    woken_.store(false);
+    tasksFirst_ = woken_.exchange(false);
     if (timer) {
         g_source_destroy(timer);
         g_source_unref(timer);
@@ -39,9 +43,20 @@ void GlibRunLoopPump::wait(std::optional<Duration> timeout) {
 
 void GlibRunLoopPump::wake() {
     woken_.store(true);
-    g_main_context_wakeup(g_main_context_default());
+    if (waiter_.load() != std::this_thread::get_id()) g_main_context_wakeup(g_main_context_default());
 }
 
-void GlibRunLoopPump::poll() { g_main_context_iteration(g_main_context_default(), FALSE); }
+void GlibRunLoopPump::poll() {
+    if (tasksFirst_) {
+        tasksFirst_ = false;
+        return;
+    }
+    // Between tasks GLib gets a turn at most every kPollInterval: a turn costs a system call even
+    // when nothing is ready, and a stream of tasks would pay it for each one.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastPoll_ < kPollInterval) return;
+    lastPoll_ = now;
+    g_main_context_iteration(g_main_context_default(), FALSE);
+}
 
 }  // namespace platform

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "platform/core/RunLoop.h"
 
@@ -15,11 +17,20 @@ class GlibRunLoopPump final : public RunLoopPump {
 public:
     void wait(std::optional<Duration> timeout) override;
     void wake() override;
-    // Dispatches the GLib sources that are ready (one context iteration), without sleeping.
+    // Dispatches the GLib sources that are ready (one context iteration), without sleeping; except
+    // right after a wait that a posted task ended: that task goes first (an engine event that
+    // posted it is answered before other GLib work, such as drawing, runs). Between tasks, GLib
+    // gets a turn at most every kPollInterval.
     void poll() override;
+
+    static constexpr auto kPollInterval = std::chrono::microseconds(100);
 
 private:
     std::atomic<bool> woken_{false};
+    // The thread that waits: its own posts need no wake-up of the context, since it is not asleep.
+    std::atomic<std::thread::id> waiter_{};
+    bool tasksFirst_ = false;
+    std::chrono::steady_clock::time_point lastPoll_{};
 };
 
 }  // namespace platform

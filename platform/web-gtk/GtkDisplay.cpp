@@ -86,12 +86,11 @@ Surface makeSurface(Size size, bool isMain) {
     return surface;
 }
 
-// Takes every child out of the surface (the backends keep their widgets) and destroys it.
+// Sends every child of the surface back offscreen and destroys the surface.
 void destroySurface(Surface& surface) {
     if (!surface.window) return;
     GList* children = gtk_container_get_children(GTK_CONTAINER(surface.fixed));
-    for (GList* child = children; child; child = child->next)
-        gtk_container_remove(GTK_CONTAINER(surface.fixed), GTK_WIDGET(child->data));
+    for (GList* child = children; child; child = child->next) WebKitGtkBackend::park(GTK_WIDGET(child->data));
     g_list_free(children);
     gtk_widget_destroy(surface.window);
     surface = Surface{};
@@ -138,7 +137,7 @@ void show(const std::shared_ptr<ViewController>& controller, Surface& surface, b
     }
     GList* children = gtk_container_get_children(GTK_CONTAINER(surface.fixed));
     for (GList* child = children; child; child = child->next)
-        if (child->data != widget) gtk_container_remove(GTK_CONTAINER(surface.fixed), GTK_WIDGET(child->data));
+        if (child->data != widget) WebKitGtkBackend::park(GTK_WIDGET(child->data));
     g_list_free(children);
     if (!widget) return;
     const int x = static_cast<int>(frame.origin.x), y = static_cast<int>(frame.origin.y);

@@ -10,6 +10,7 @@
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
+#include "platform/ui/View.h"
 #include "platform/web-gtk/WebKitGtkContext.h"
 #include "platform/web/ProcessPool.h"
 #include "platform/web/WebUserAgent.h"
@@ -18,8 +19,8 @@
 namespace platform {
 namespace {
 
-// The property of the top frame's wrapped script messages that carries the frame token.
-constexpr const char* kFrameTokenKey = "topFrameToken";
+// The data key under which a web view's widget names its offscreen window.
+constexpr const char* kOffscreenKey = "brs-offscreen-window";
 // At most this many allowed navigations wait for their load to start (a sub-frame's never does).
 constexpr std::size_t kPendingLimit = 16;
 
@@ -154,10 +155,13 @@ std::shared_ptr<ProcessPool> fallbackPool() {
 
 }  // namespace
 
-// A message handler name and its backend, the data of that name's signal connection.
+// One name registered with the engine, the data of its signal connection: a handler's own name
+// (messages of any frame), or its secret name that only the top frame's script knows.
 struct WebKitGtkBackend::MessageChannel {
     WebKitGtkBackend* backend;
-    std::string name;
+    std::string name;        // the handler's name
+    std::string engineName;  // the name registered with the engine
+    bool topFrame = false;
     gulong handlerId = 0;
 };
 
@@ -183,7 +187,7 @@ struct WebKitGtkBackend::Signals {
     }
     static void scriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
         auto* channel = static_cast<MessageChannel*>(data);
-        channel->backend->scriptMessage(channel->name, result);
+        channel->backend->scriptMessage(channel->name, channel->topFrame, result);
     }
     static void evaluated(GObject* source, GAsyncResult* asyncResult, gpointer data) {
         std::unique_ptr<EvaluationCall> call(static_cast<EvaluationCall*>(data));
@@ -240,6 +244,10 @@ WebKitGtkBackend::WebKitGtkBackend(WebViewKind kind, const WebViewConfiguration*
                                          contentManager_, nullptr));
     g_object_ref_sink(view_);
     cancellable_ = g_cancellable_new();
+    offscreen_ = gtk_offscreen_window_new();
+    g_object_set_data(G_OBJECT(view_), kOffscreenKey, offscreen_);
+    park(GTK_WIDGET(view_));
+    gtk_widget_show_all(offscreen_);
 
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_user_agent(settings, WebKitGtkContext::engineUserAgent().c_str());
@@ -261,12 +269,34 @@ WebKitGtkBackend::~WebKitGtkBackend() {
     channels_.clear();
     if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view_)))
         gtk_container_remove(GTK_CONTAINER(parent), GTK_WIDGET(view_));
+    g_object_set_data(G_OBJECT(view_), kOffscreenKey, nullptr);
+    gtk_widget_destroy(offscreen_);
     gtk_widget_destroy(GTK_WIDGET(view_));
     g_object_unref(view_);
     g_object_unref(contentManager_);
 }
 
 GtkWidget* WebKitGtkBackend::widget() const { return GTK_WIDGET(view_); }
+
+void WebKitGtkBackend::park(GtkWidget* widget) {
+    auto* offscreen = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(widget), kOffscreenKey));
+    GtkWidget* parent = gtk_widget_get_parent(widget);
+    if (!offscreen || parent == offscreen) return;
+    g_object_ref(widget);
+    if (parent) gtk_container_remove(GTK_CONTAINER(parent), widget);
+    gtk_container_add(GTK_CONTAINER(offscreen), widget);
+    g_object_unref(widget);
+}
+
+void WebKitGtkBackend::setClient(std::shared_ptr<WebViewBackendClient> client) {
+    client_ = std::move(client);
+    // The offscreen page takes the size of its view.
+    if (auto view = client_ ? client_->view() : nullptr) {
+        const Size size = view->frame().size;
+        gtk_widget_set_size_request(GTK_WIDGET(view_), std::max(1, static_cast<int>(size.width)),
+                                    std::max(1, static_cast<int>(size.height)));
+    }
+}
 
 void WebKitGtkBackend::connectSignals() {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
@@ -278,17 +308,27 @@ void WebKitGtkBackend::connectSignals() {
 
 void WebKitGtkBackend::registerHandler(const std::string& name) {
     if (std::any_of(channels_.begin(), channels_.end(), [&](const auto& c) { return c->name == name; })) return;
-    auto channel = std::make_unique<MessageChannel>(MessageChannel{this, name});
-    // Connected before the name is registered, so no message can come unheard.
-    const std::string signal = "script-message-received::" + name;
-    channel->handlerId = g_signal_connect(contentManager_, signal.c_str(), G_CALLBACK(Signals::scriptMessage),
-                                          channel.get());
-    if (!webkit_user_content_manager_register_script_message_handler(contentManager_, name.c_str())) {
-        g_signal_handler_disconnect(contentManager_, channel->handlerId);
-        log(format("WebView: the engine refused the script message handler name '%@'", name));
-        return;
+    std::vector<std::unique_ptr<MessageChannel>> made;
+    for (const bool topFrame : {false, true}) {
+        auto channel = std::make_unique<MessageChannel>(
+            MessageChannel{this, name, topFrame ? frameToken_ + name : name, topFrame});
+        // Connected before the name is registered, so no message can come unheard.
+        const std::string signal = "script-message-received::" + channel->engineName;
+        channel->handlerId = g_signal_connect(contentManager_, signal.c_str(), G_CALLBACK(Signals::scriptMessage),
+                                              channel.get());
+        if (!webkit_user_content_manager_register_script_message_handler(contentManager_,
+                                                                          channel->engineName.c_str())) {
+            g_signal_handler_disconnect(contentManager_, channel->handlerId);
+            for (const auto& done : made) {
+                webkit_user_content_manager_unregister_script_message_handler(contentManager_, done->engineName.c_str());
+                g_signal_handler_disconnect(contentManager_, done->handlerId);
+            }
+            log(format("WebView: the engine refused the script message handler name '%@'", name));
+            return;
+        }
+        made.push_back(std::move(channel));
     }
-    channels_.push_back(std::move(channel));
+    for (auto& channel : made) channels_.push_back(std::move(channel));
 }
 
 void WebKitGtkBackend::scriptMessageHandlerAdded(const std::string& name) {
@@ -297,28 +337,30 @@ void WebKitGtkBackend::scriptMessageHandlerAdded(const std::string& name) {
 }
 
 void WebKitGtkBackend::scriptMessageHandlerRemoved(const std::string& name) {
-    auto it = std::find_if(channels_.begin(), channels_.end(), [&](const auto& c) { return c->name == name; });
-    if (it == channels_.end()) return;
-    webkit_user_content_manager_unregister_script_message_handler(contentManager_, name.c_str());
-    g_signal_handler_disconnect(contentManager_, (*it)->handlerId);
-    channels_.erase(it);
+    std::erase_if(channels_, [&](const std::unique_ptr<MessageChannel>& channel) {
+        if (channel->name != name) return false;
+        webkit_user_content_manager_unregister_script_message_handler(contentManager_, channel->engineName.c_str());
+        g_signal_handler_disconnect(contentManager_, channel->handlerId);
+        return true;
+    });
     installFrameMarker();
 }
 
-// The top frame's handlers wrap each message with the token, which no other frame can read;
-// documents loaded from now on get the current names. The wrapped handler objects are kept
-// reachable from the window: an unreachable one would be collected and come back unwrapped.
+// The top frame's script sends each handler's messages through the handler's secret name, which
+// no other frame can learn (the engine does not list handler names); the page posts as before.
+// The handler objects are kept reachable from the window: an unreachable one would be collected
+// and come back without the change. Documents loaded from now on get the current names.
 void WebKitGtkBackend::installFrameMarker() {
     webkit_user_content_manager_remove_all_scripts(contentManager_);
     Json names = Json::array();
-    for (const auto& channel : channels_) names.push_back(channel->name);
+    for (const auto& channel : channels_)
+        if (!channel->topFrame) names.push_back(channel->name);
     if (names.empty()) return;
     const std::string source =
         "(function(){var h=window.webkit&&window.webkit.messageHandlers;if(!h)return;var n=" + toScriptSafeJson(names) +
-        ",kept=[];for(var i=0;i<n.length;i++){(function(o){if(!o)return;var p=o.postMessage;kept.push(o);"
-        "Object.defineProperty(o,'postMessage',{value:function(b){return p.call(o,{" +
-        std::string(kFrameTokenKey) + ":'" + frameToken_ + "',body:b});}});})(h[n[i]]);}"
-        "})();";
+        ",t='" + frameToken_ + "',kept=[];for(var i=0;i<n.length;i++){(function(o,q){if(!o||!q)return;kept.push(o);"
+        "Object.defineProperty(o,'postMessage',{value:function(b){return q.postMessage(b);}});})(h[n[i]],h[t+n[i]]);}"
+        "Object.defineProperty(window,Symbol(),{value:kept});})();";
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -619,15 +661,11 @@ bool WebKitGtkBackend::scriptDialog(void* engineDialog) {
     return true;
 }
 
-void WebKitGtkBackend::scriptMessage(const std::string& name, void* engineResult) {
+void WebKitGtkBackend::scriptMessage(const std::string& name, bool topFrame, void* engineResult) {
     auto* result = static_cast<WebKitJavascriptResult*>(engineResult);
     Json body = jsonOf(webkit_javascript_result_get_js_value(result));
     FrameInfo frame = mainFrame();
-    auto token = body.is_object() ? body.find(kFrameTokenKey) : body.end();
-    if (token != body.end() && token->is_string() && *token == frameToken_) {
-        auto inner = body.find("body");
-        body = inner == body.end() ? Json(nullptr) : Json(std::move(*inner));
-    } else {
+    if (!topFrame) {
         frame = FrameInfo{};
         frame.isMainFrame = false;
     }

@@ -22,9 +22,9 @@ struct WebViewConfiguration;
 
 // The real backend of both web view kinds: one WebKit web view per instance.
 // - Newer kind: the web context of the configuration's process pool, the script message handlers of
-//   its user content controller (followed as names come and go), its own user content manager. A
-//   user script in the top frame marks that frame's messages, since the engine does not say which
-//   frame posted one; messages from other frames arrive as from a sub-frame.
+//   its user content controller (followed as names come and go), its own user content manager. The
+//   engine does not say which frame posted a message: a user script of the top frame sends that
+//   frame's messages under secret names; messages from other frames arrive as from a sub-frame.
 // - Older kind: the shared context of the older kind (with the process's URL-loading handlers),
 //   no script message handlers, and a synchronous evaluation.
 // - Every report reaches the client on a later run-loop turn. The policy question is answered when
@@ -47,12 +47,16 @@ public:
     WebKitGtkBackend& operator=(const WebKitGtkBackend&) = delete;
 
     WebViewKind kind() const { return kind_; }
-    // The engine's widget (for the display) and web view.
+    // The engine's widget (for the display) and web view. While the display does not show it, the
+    // widget waits in an offscreen window of its own: a page that is never on screen counts as
+    // hidden to the engine, which then slows its timers down.
     GtkWidget* widget() const;
     WebKitWebView* webKitView() const { return view_; }
+    // Takes a backend's widget out of wherever the display put it, back into its offscreen window.
+    static void park(GtkWidget* widget);
 
     // ---- WebViewBackend
-    void setClient(std::shared_ptr<WebViewBackendClient> client) override { client_ = std::move(client); }
+    void setClient(std::shared_ptr<WebViewBackendClient> client) override;
     std::shared_ptr<Navigation> loadRequest(std::shared_ptr<const UrlRequest> request) override;
     std::shared_ptr<Navigation> loadHTMLString(const std::string& html, const std::optional<Url>& baseUrl) override;
     std::shared_ptr<Navigation> loadFileUrl(const Url& url, const Url& readAccessUrl) override;
@@ -95,15 +99,16 @@ private:
     void loadFailed(int event, const void* error);
     void processTerminated();
     bool scriptDialog(void* dialog);
-    void scriptMessage(const std::string& name, void* result);
+    void scriptMessage(const std::string& name, bool topFrame, void* result);
 
     WebViewKind kind_;
     std::weak_ptr<UserContentController> userContentController_;
     WebKitWebView* view_ = nullptr;
+    GtkWidget* offscreen_ = nullptr;
     WebKitUserContentManager* contentManager_ = nullptr;
     GCancellable* cancellable_ = nullptr;
     std::shared_ptr<WebViewBackendClient> client_;
-    std::string frameToken_;  // marks the top frame's script messages
+    std::string frameToken_;  // the secret part of the top frame's handler names
     std::vector<std::unique_ptr<MessageChannel>> channels_;
 
     // Navigations the API started, waiting for their policy question (oldest first).

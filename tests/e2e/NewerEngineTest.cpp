@@ -53,7 +53,7 @@ TEST_F(NewerEngineTest, TheMainWebViewShowsInAWindowAtScreenSize) {
     EXPECT_EQ(width, static_cast<int>(view->frame().size.width));
     EXPECT_EQ(height, static_cast<int>(view->frame().size.height));
     platform::GtkDisplay::stop();
-    EXPECT_EQ(gtk_widget_get_parent(backend->widget()), nullptr);
+    EXPECT_TRUE(GTK_IS_OFFSCREEN_WINDOW(gtk_widget_get_toplevel(backend->widget())));
     EXPECT_EQ(app().evaluate("1 + 1"), 2) << "the page lives on without its window";
 }
 
