@@ -148,6 +148,9 @@ struct EvaluationCall {
     std::shared_ptr<WaitState> wait;  // set for a synchronous evaluation
 };
 
+// How many synchronous evaluations are waiting (nested), on the main thread.
+int synchronousWaits = 0;
+
 std::shared_ptr<ProcessPool> fallbackPool() {
     static const auto pool = std::make_shared<ProcessPool>();
     return pool;
@@ -504,7 +507,9 @@ EvaluationResult WebKitGtkBackend::evaluateJavaScriptAndWait(const std::string& 
         wait.get(), nullptr);
     GMainContext* context = g_main_context_default();
     g_source_attach(timer, context);
+    ++synchronousWaits;
     while (!wait->done && !wait->timedOut) g_main_context_iteration(context, TRUE);
+    --synchronousWaits;
     g_source_destroy(timer);
     g_source_unref(timer);
     if (!wait->done) {
@@ -630,6 +635,14 @@ void WebKitGtkBackend::processTerminated() {
 
 bool WebKitGtkBackend::scriptDialog(void* engineDialog) {
     auto* dialog = static_cast<WebKitScriptDialog*>(engineDialog);
+    // The older kind's panels are answered as dismissed. While a synchronous evaluation waits for
+    // this page, that happens at once: the page is blocked in its panel and could not run the script.
+    if (kind_ == WebViewKind::Legacy && synchronousWaits > 0) {
+        const auto type = webkit_script_dialog_get_dialog_type(dialog);
+        if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM || type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+            webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+        return true;  // answered here; a prompt without text gives null
+    }
     auto pending = std::make_shared<PendingDialog>(dialog);
     const std::string message = webkit_script_dialog_get_message(dialog);
     const auto type = webkit_script_dialog_get_dialog_type(dialog);

@@ -26,7 +26,8 @@ struct WebViewConfiguration;
 //   engine does not say which frame posted a message: a user script of the top frame sends that
 //   frame's messages under secret names; messages from other frames arrive as from a sub-frame.
 // - Older kind: the shared context of the older kind (with the process's URL-loading handlers),
-//   no script message handlers, and a synchronous evaluation.
+//   no script message handlers, and a synchronous evaluation (bounded; a panel the page opens while
+//   one waits is answered at once as dismissed, as the older kind answers every panel).
 // - Every report reaches the client on a later run-loop turn. The policy question is answered when
 //   the client decides; the engine waits meanwhile.
 // - The engine does not say which frame a navigation is for: navigations count as the main frame's,

@@ -281,6 +281,19 @@ TEST_F(WebKitBackendTest, OlderKindRefusesBridgeNavigationsFromAHiddenFrameAndEv
     RunLoop::main().runFor(std::chrono::milliseconds(200));
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish"}));
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("typeof window.seen"), "number");
+
+    // A panel the page opens while a synchronous evaluation waits is dismissed at once, so the
+    // evaluation still gets its answer.
+    LogCapture log;
+    view->stringByEvaluatingJavaScriptFromString(
+        "setTimeout(function () { window.answer = [confirm('q'), prompt('p', 'd'), alert('a')]; }, 0)");
+    std::string answer;
+    ASSERT_TRUE(e2e::waitFor([&] {
+        answer = view->stringByEvaluatingJavaScriptFromString("window.answer ? JSON.stringify(window.answer) : ''");
+        return !answer.empty();
+    }));
+    EXPECT_EQ(answer, "[false,null,null]");
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 }
 
 // Serves "brstest://localhost/<path>": "/hello.txt" as text, anything else as a 404.
