@@ -11,7 +11,7 @@
 #include "shell/BRSPluginResult.h"
 
 inline platform::Json loadBridgeContract() {
-    const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "bridge-contract.json";
+    const auto path = std::filesystem::path(BRS_SOURCE_DIR) / "tests" / "fixtures" / "bridge-contract.json";
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
