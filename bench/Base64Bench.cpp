@@ -36,7 +36,7 @@ void BM_Copy(benchmark::State& state) {
         benchmark::DoNotOptimize(copy.get());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
 }
 
 void BM_EncodeInto(benchmark::State& state) {
@@ -49,7 +49,7 @@ void BM_EncodeInto(benchmark::State& state) {
         benchmark::DoNotOptimize(text.get());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
 }
 
 void BM_Encode(benchmark::State& state) {
@@ -58,7 +58,7 @@ void BM_Encode(benchmark::State& state) {
         std::string text = platform::base64Encode(in);
         benchmark::DoNotOptimize(text.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
 }
 
 void BM_Decode(benchmark::State& state) {
@@ -67,7 +67,7 @@ void BM_Decode(benchmark::State& state) {
         auto bytes = platform::base64Decode(text);
         benchmark::DoNotOptimize(bytes->data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
 }
 
 }  // namespace
