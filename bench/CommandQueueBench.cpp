@@ -124,8 +124,7 @@ void BM_MessagesOf10000CommandsThatAnswer(benchmark::State& state) {
         messages.push_back(platform::Json::array({"Echo" + std::to_string(i), "echo", "echo", platform::Json::array({i})}));
     for (auto _ : state) {
         for (const auto& message : messages) {
-            auto command = BRSInvokedUrlCommand::commandFromJson(message);
-            shell.queue().execute(*command);
+            shell.queue().execute(BRSInvokedUrlCommand::commandFromJson(message));
         }
         platform::RunLoop::main().runUntilIdle();
     }

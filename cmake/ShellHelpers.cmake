@@ -7,12 +7,20 @@ function(add_shell_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# add_shell_test(<target> SOURCES <files...> [DEPS <targets...>] [TIMEOUT <seconds>] [LABELS <labels...>])
-#   One GoogleTest program, registered with CTest as one test.
+# add_shell_test(<target> SOURCES <files...> [DEPS <targets...>] [TIMEOUT <seconds>] [LABELS <labels...>]
+#                [SUITE_STATE])
+#   One GoogleTest program, registered with CTest as one test. Its main function (test_main, in
+#   tests/support) resets the process state before and after each test, so fixtures need not;
+#   SUITE_STATE keeps GoogleTest's plain main instead, for suites that set process state up once.
 function(add_shell_test target)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "SUITE_STATE" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest GTest::gtest_main)
+  if(ARG_SUITE_STATE)
+    set(main GTest::gtest_main)
+  else()
+    set(main test_main)
+  endif()
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} test_platform_support ${main} GTest::gmock GTest::gtest)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -34,10 +42,10 @@ function(add_shell_benchmark target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark)
 endfunction()
 
-# add_shell_tests_in_folder(DEPS <targets...> [TIMEOUT <seconds>])
+# add_shell_tests_in_folder(DEPS <targets...> [TIMEOUT <seconds>] [SUITE_STATE])
 #   One test program per *Test.cpp file of the calling folder, named test_<folder>_<file>.
 function(add_shell_tests_in_folder)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SUITE_STATE" "TIMEOUT" "DEPS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "[/-]" "_" folder "${folder}")
@@ -47,6 +55,45 @@ function(add_shell_tests_in_folder)
     if(ARG_TIMEOUT)
       set(timeout_arg TIMEOUT ${ARG_TIMEOUT})
     endif()
-    add_shell_test(test_${folder}_${name} SOURCES ${test} DEPS ${ARG_DEPS} ${timeout_arg})
+    set(suite_arg)
+    if(ARG_SUITE_STATE)
+      set(suite_arg SUITE_STATE)
+    endif()
+    add_shell_test(test_${folder}_${name} SOURCES ${test} DEPS ${ARG_DEPS} ${timeout_arg} ${suite_arg})
   endforeach()
+endfunction()
+
+# brs_check_folder_list(<folders var> <folders to come var>)
+#   Fails the configure when a named folder has no CMakeLists.txt (unless it is one to come) or when
+#   a folder with a CMakeLists.txt at the top, in platform/, Plugins/ or tests/ is not named: a
+#   misspelt or forgotten folder never drops out of the build unnoticed.
+function(brs_check_folder_list folders_var to_come_var)
+  set(folders ${${folders_var}})
+  set(to_come ${${to_come_var}})
+  foreach(folder IN LISTS folders)
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${folder}/CMakeLists.txt AND NOT folder IN_LIST to_come)
+      message(FATAL_ERROR "The folder list names '${folder}', which has no CMakeLists.txt")
+    endif()
+  endforeach()
+  file(GLOB found LIST_DIRECTORIES false RELATIVE ${PROJECT_SOURCE_DIR}
+    ${PROJECT_SOURCE_DIR}/*/CMakeLists.txt ${PROJECT_SOURCE_DIR}/platform/*/CMakeLists.txt
+    ${PROJECT_SOURCE_DIR}/Plugins/*/CMakeLists.txt ${PROJECT_SOURCE_DIR}/tests/*/CMakeLists.txt)
+  foreach(file IN LISTS found)
+    get_filename_component(folder ${file} DIRECTORY)
+    if(folder MATCHES "^(build|\\.)" OR folder STREQUAL "tests")
+      continue()  # build trees
+    endif()
+    if(NOT folder IN_LIST folders)
+      message(FATAL_ERROR "The folder '${folder}' has a CMakeLists.txt but is not in the folder list (BRS_FOLDERS)")
+    endif()
+  endforeach()
+endfunction()
+
+# brs_without_vptr_check()
+#   Turns the sanitizer's vptr check off for the targets the calling folder makes after the call:
+#   for code that handles objects the web engine's own, uninstrumented libraries create and destroy.
+function(brs_without_vptr_check)
+  if(BRS_SANITIZE)
+    add_compile_options(-fno-sanitize=vptr)
+  endif()
 endfunction()

@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
+#include "shell/BRSBridgeWire.h"
 #include "shell/BRSCommandQueue.h"
 #include "shell/BRSPlugin.h"
 #include "shell/BRSPluginResult.h"
@@ -17,13 +18,11 @@ namespace {
 constexpr std::size_t kMaxCallbackIdLength = 100;
 constexpr const char* kInvalidCallbackId = "INVALID";
 
-constexpr std::string_view kAnswerPrefix = "brisel.require('brisel/exec').nativeCallback('";
-constexpr std::string_view kWrapperPrefix = "try{brisel.require('brisel/exec').nativeEvalAndFetch(function(){";
-constexpr std::string_view kWrapperSuffix = "})}catch(e){console.log('exception nativeEvalAndFetch : '+e);};";
-// Answers that travel together: their scripts, one after another, as the body of this function.
-// The page runs each answer as a task of its own, in order.
-constexpr std::string_view kAnswerBatchPrefix = "brisel.require('brisel/exec').nativeCallbacks(function(){";
-constexpr std::string_view kAnswerBatchSuffix = "})";
+using BRSBridgeWire::kAnswerBatchPrefix;  // the page runs each answer of a batch as a task of its own, in order
+using BRSBridgeWire::kAnswerBatchSuffix;
+using BRSBridgeWire::kAnswerPrefix;
+using BRSBridgeWire::kWrapperPrefix;
+using BRSBridgeWire::kWrapperSuffix;
 // A group takes no more answers once its scripts hold this many bytes: large answers gain nothing
 // from travelling together, and the group's text is one more copy of them.
 constexpr std::size_t kAnswerGroupBytes = 256 * 1024;
@@ -89,7 +88,7 @@ void BRSCommandDelegateImpl::evalJs(const std::string& js, bool scheduledOnRunLo
     if (scheduledOnRunLoop)
         scheduleEvaluation(std::move(wrapped), false);
     else
-        evalJsHelper2(wrapped);
+        evaluateInPage(wrapped);
 }
 
 void BRSCommandDelegateImpl::evalJsHelper(const std::string& js) { scheduleEvaluation(js, false); }
@@ -105,13 +104,13 @@ void BRSCommandDelegateImpl::scheduleEvaluation(std::string js, bool isAnswer) {
     auto& loop = platform::RunLoop::main();
     auto queue = commandQueue_.lock();
     if (!delayResponses_.load() && loop.isMainThread() && queue && queue->currentlyExecuting()) {
-        evalJsHelper2(js);
+        evaluateInPage(js);
         return;
     }
     std::weak_ptr<BRSCommandDelegateImpl> weakSelf = weak_from_this();
     if (!isAnswer) {
         loop.post([weakSelf, js = std::move(js)] {
-            if (auto self = weakSelf.lock()) self->evalJsHelper2(js);
+            if (auto self = weakSelf.lock()) self->evaluateInPage(js);
         });
         return;
     }
@@ -139,7 +138,7 @@ void BRSCommandDelegateImpl::evaluateGroup(AnswerGroup& group) {
         scripts.swap(group.scripts);
     }
     if (scripts.size() == 1) {
-        evalJsHelper2(scripts.front());
+        evaluateInPage(scripts.front());
         return;
     }
     std::string batch;
@@ -150,10 +149,10 @@ void BRSCommandDelegateImpl::evaluateGroup(AnswerGroup& group) {
         batch += ';';
     }
     batch += kAnswerBatchSuffix;
-    evalJsHelper2(batch);
+    evaluateInPage(batch);
 }
 
-void BRSCommandDelegateImpl::evalJsHelper2(const std::string& js) {
+void BRSCommandDelegateImpl::evaluateInPage(const std::string& js) {
     auto viewController = viewController_.lock();
     auto engine = viewController ? viewController->webViewEngine() : nullptr;
     if (!engine) return;

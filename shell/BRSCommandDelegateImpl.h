@@ -39,7 +39,8 @@ public:
 
 protected:
     void evalJsHelper(const std::string& js);
-    void evalJsHelper2(const std::string& js);
+    // Evaluates the script in the engine now and runs the command text it returns (was evalJsHelper2).
+    void evaluateInPage(const std::string& js);
 
 private:
     // Answers that fall due on the same later turn: their scripts, evaluated together by one task.

@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
+#include "shell/BRSBridgeWire.h"
 #include "shell/BRSCollections.h"
 #include "shell/BRSCommandDelegate.h"
 #include "shell/BRSInvokedUrlCommand.h"
@@ -24,8 +25,6 @@ constexpr std::size_t kMaxInlineParseLength = 4095;
 constexpr auto kSliceBudget = std::chrono::milliseconds(8);
 // Actions that run longer than this are reported.
 constexpr double kThreadWarningMs = 10.0;
-
-constexpr const char* kFetchMessagesScript = "brisel.require('brisel/exec').nativeFetchMessages()";
 
 bool isLongBatch(const std::string& text) {
     // UTF-8 never takes fewer bytes than UTF-16 units, so short byte counts need no counting.
@@ -94,7 +93,7 @@ void BRSCommandQueue::fetchCommandsFromJs() {
     auto engine = viewController ? viewController->webViewEngine() : nullptr;
     if (!engine) return;
     std::weak_ptr<BRSCommandQueue> weakSelf = weak_from_this();
-    engine->evaluateJavaScript(kFetchMessagesScript,
+    engine->evaluateJavaScript(std::string(BRSBridgeWire::kFetchScript),
                                [weakSelf](const platform::Json& result, const std::optional<platform::Error>& error) {
                                    auto self = weakSelf.lock();
                                    if (!self || error || !result.is_string()) return;
@@ -136,8 +135,7 @@ void BRSCommandQueue::executePending() {
             holder->commands.pop_front();
             if (holder->commands.empty() && !queue_.empty() && queue_.front() == holder) queue_.pop_front();
 
-            auto command = BRSInvokedUrlCommand::commandFromJson(std::move(commandJson));
-            if (command) execute(*command);
+            execute(BRSInvokedUrlCommand::commandFromJson(std::move(commandJson)));
 
             if (!queue_.empty() && platform::now() - startExecutionTime_ > kSliceBudget) {
                 std::weak_ptr<BRSCommandQueue> weakSelf = weak_from_this();

@@ -24,8 +24,8 @@ bool isOfClass(const Json& value, BRSValueClass valueClass) {
 
 }  // namespace
 
-std::shared_ptr<BRSInvokedUrlCommand> BRSInvokedUrlCommand::commandFromJson(Json commandArray) {
-    return std::make_shared<BRSInvokedUrlCommand>(std::move(commandArray));
+BRSInvokedUrlCommand BRSInvokedUrlCommand::commandFromJson(Json commandArray) {
+    return BRSInvokedUrlCommand(std::move(commandArray));
 }
 
 BRSInvokedUrlCommand::BRSInvokedUrlCommand(Json commandArray) : arguments_(Json::array()) {

@@ -26,7 +26,7 @@ public:
     // From a command array [callback id or null, service, action, [arguments...]]. Elements that
     // are missing or not text count as absent; a fourth element that is not an array counts as no
     // arguments. Takes the array by value so a caller can move a large one in.
-    static std::shared_ptr<BRSInvokedUrlCommand> commandFromJson(platform::Json commandArray);
+    static BRSInvokedUrlCommand commandFromJson(platform::Json commandArray);
 
     explicit BRSInvokedUrlCommand(platform::Json commandArray);
     BRSInvokedUrlCommand(platform::Json arguments, std::optional<std::string> callbackId,

@@ -74,10 +74,10 @@ void BRSLocalStorage::pluginInitialize() {
 }
 
 const BRSPlugin::ActionTable& BRSLocalStorage::actionTable() const {
-    using Action = void (BRSLocalStorage::*)(const BRSInvokedUrlCommand&);
+    using PageAction = void (BRSLocalStorage::*)(const BRSInvokedUrlCommand&);
     static const ActionTable table{
-        action<BRSLocalStorage>("backup", static_cast<Action>(&BRSLocalStorage::backup)),
-        action<BRSLocalStorage>("restore", static_cast<Action>(&BRSLocalStorage::restore)),
+        action<BRSLocalStorage>("backup", static_cast<PageAction>(&BRSLocalStorage::backup)),
+        action<BRSLocalStorage>("restore", static_cast<PageAction>(&BRSLocalStorage::restore)),
     };
     return table;
 }

@@ -8,8 +8,10 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Text.h"
 #include "platform/ui/View.h"
+#include "shell/BRSBridgeWire.h"
 #include "shell/BRSCommandDelegate.h"
 #include "shell/BRSCommandQueue.h"
+#include "shell/BRSNavigationPolicy.h"
 #include "shell/BRSNotifications.h"
 #include "shell/BRSUIWebViewDelegate.h"
 #include "shell/BRSUserAgentUtil.h"
@@ -41,9 +43,6 @@ std::shared_ptr<platform::View> engineViewOf(const std::shared_ptr<BRSPlugin>& e
     auto protocol = std::dynamic_pointer_cast<BRSWebViewEngineProtocol>(engine);
     return protocol ? protocol->engineWebView() : nullptr;
 }
-
-// The URL text without query and fragment.
-std::string_view documentPart(const std::string& text) { return std::string_view(text).substr(0, text.find_first_of("?#")); }
 
 }  // namespace
 
@@ -149,7 +148,7 @@ std::optional<bool> BRSUIWebViewNavigationDelegate::shouldStartLoadWithRequest(
     const auto viewController = viewControllerOf(enginePlugin());
 
     // The page signals queued commands: fetch and run them; the navigation itself never loads.
-    if (url.scheme() == "vek") {
+    if (url.scheme() == BRSBridgeWire::kCommandScheme) {
         if (auto queue = viewController ? viewController->commandQueue() : nullptr) {
             queue->fetchCommandsFromJs();
             queue->executePending();
@@ -157,20 +156,10 @@ std::optional<bool> BRSUIWebViewNavigationDelegate::shouldStartLoadWithRequest(
         return false;
     }
 
-    // The plugins vote in the order they were registered; the first NO ends the vote.
-    bool answered = false;
-    if (viewController) {
-        for (const auto& plugin : viewController->registeredPlugins()) {
-            auto vote = plugin->shouldOverrideLoadWithRequest(*request, static_cast<int>(navigationType));
-            if (!vote) continue;
-            if (!*vote) return false;
-            answered = true;
-        }
-    }
-    if (!answered && !defaultResourcePolicyForURL(url)) {
-        platform::NotificationCenter::defaultCenter().post(BRSPluginHandleOpenURLNotification,
-                                                           std::make_shared<platform::Url>(url));
-        return false;
+    switch (brsVoteOnNavigation(viewController.get(), *request, static_cast<int>(navigationType))) {
+        case BRSNavigationVote::Refuse: return false;
+        case BRSNavigationVote::HandToSystem: brsHandNavigationToSystem(url); return false;
+        case BRSNavigationVote::Allow: break;
     }
     if (request->mainDocumentUrl == request->url) lastPageUrl_ = url;
     return true;
@@ -206,13 +195,12 @@ void BRSUIWebViewNavigationDelegate::didFailLoadWithError(platform::LegacyWebVie
 
     const auto errorUrl = viewController ? viewController->errorURL() : std::nullopt;
     if (!errorUrl) return;
-    const auto errorPage =
-        platform::Url::parse("?error=" + platform::percentEncode(message, platform::kUrlPathAllowed), *errorUrl);
+    const auto errorPage = brsErrorPageUrl(*errorUrl, message, BRSErrorPageEscaping::UrlPathAllowed);
     if (!errorPage) return;
     log(errorPage->absoluteString());
 
     if (error.code == kCancelledCode) return;
     // When the error page itself could not load, loading it again would fail again, for ever.
-    if (lastPageUrl_ && documentPart(lastPageUrl_->absoluteString()) == documentPart(errorUrl->absoluteString())) return;
+    if (lastPageUrl_ && brsSameDocument(*lastPageUrl_, *errorUrl)) return;
     webView.loadRequest(platform::UrlRequest(*errorPage));
 }

@@ -8,6 +8,7 @@
 #include "platform/core/UrlRequest.h"
 #include "platform/web/LegacyWebView.h"
 #include "platform/web/LegacyWebViewDelegate.h"
+#include "shell/BRSNavigationPolicy.h"
 #include "shell/BRSPlugin.h"
 #include "shell/BRSSettings.h"
 #include "shell/BRSWebViewEngineProtocol.h"
@@ -68,7 +69,7 @@ public:
     void didFailLoadWithError(platform::LegacyWebView& webView, const platform::Error& error) override;
 
     // What a navigation no plugin answered for does: only file URLs load.
-    static bool defaultResourcePolicyForURL(const platform::Url& url) { return url.isFileUrl(); }
+    static bool defaultResourcePolicyForURL(const platform::Url& url) { return brsLoadsByDefault(url); }
 
     std::shared_ptr<BRSPlugin> enginePlugin() const { return enginePlugin_.lock(); }
 

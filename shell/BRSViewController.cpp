@@ -17,6 +17,7 @@
 #include "shell/BRSConfigParser.h"
 #include "shell/BRSLocalStorage.h"
 #include "shell/BRSMainThread.h"
+#include "shell/BRSNavigationPolicy.h"
 #include "shell/BRSNotifications.h"
 #include "shell/BRSPlugin.h"
 #include "shell/BRSTimer.h"
@@ -43,12 +44,12 @@ std::optional<std::string> urlPath(const std::string& text) {
 
 BRSViewController::~BRSViewController() { teardown(); }
 
-void BRSViewController::init() { __init(); }
+void BRSViewController::init() { commonInit(); }
 
 // ---------------------------------------------------------------------------------------------
 // Shared initialisation
 
-void BRSViewController::__init() {
+void BRSViewController::commonInit() {
     BRS_ASSERT_MAIN_THREAD();
     if (initialized_) return;
     auto self = sharedSelf();
@@ -142,7 +143,7 @@ void BRSViewController::viewDidLoad() {
     setBriselSetting(*settings_, backupType, "BackupWebStorage");
     BRSLocalStorage::__fixupDatabaseLocationsWithBackupType(backupType);
 
-    if (!webView()) createVekView();
+    if (!webView()) addEngineWebView();
 
     if (backupType == "local" && pluginsMap_->count("localstorage")) startupPluginNames_->push_back("localstorage");
 
@@ -176,7 +177,7 @@ void BRSViewController::viewDidLoad() {
             format("ERROR: Start Page at '%@/%@' was not found.", self->wwwFolderName_, self->startPage_);
         log(message);
         if (auto errorUrl = self->errorURL()) {
-            auto url = platform::Url::parse("?error=" + platform::percentEncode(message, platform::kUrlPathAllowed), *errorUrl);
+            auto url = brsErrorPageUrl(*errorUrl, message, BRSErrorPageEscaping::UrlPathAllowed);
             if (url) {
                 log(url->absoluteString());
                 if (engine) engine->loadRequest(platform::UrlRequest(*url));
@@ -217,7 +218,7 @@ std::shared_ptr<platform::View> BRSViewController::newBriselViewWithFrame(const 
     return webViewEngine_ ? webViewEngine_->engineWebView() : nullptr;
 }
 
-void BRSViewController::createVekView() {
+void BRSViewController::addEngineWebView() {
     auto container = view();
     auto webView = newBriselViewWithFrame(container->bounds());
     if (!webView) return;

@@ -55,7 +55,8 @@ public:
     std::string userAgent() override;
     void setLockToken(std::int64_t token);
     std::shared_ptr<platform::View> newBriselViewWithFrame(const platform::Rect& frame);
-    void createVekView();
+    // Makes the engine and its web view and puts the view at the back of the controller's view (was createVekView).
+    void addEngineWebView();
     static std::optional<platform::Color> colorFromColorString(const std::string& text);
     static std::vector<int> parseInterfaceOrientations(const std::optional<platform::Json>& names);
     void printVersion();
@@ -124,7 +125,8 @@ public:
     std::shared_ptr<platform::View> webView() const override;
 
 protected:
-    void __init();
+    // The initialisation every initialiser shares; runs once per instance (was __init).
+    void commonInit();
 
 private:
     std::shared_ptr<BRSViewController> sharedSelf() {

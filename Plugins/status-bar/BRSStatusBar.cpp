@@ -200,7 +200,7 @@ void BRSStatusBar::setStyleForStatusBar(int style) {
         return;
     }
     if (auto controller = viewController()) {
-        setSb_statusBarStyle(*controller, style);
+        storeStatusBarStyle(*controller, style);
         refreshStatusBarAppearance();
     }
 }
@@ -215,7 +215,7 @@ void BRSStatusBar::hideStatusBar() {
         return;
     }
     if (auto controller = viewController()) {
-        setSb_hideStatusBar(*controller, true);
+        storeStatusBarHidden(*controller, true);
         refreshStatusBarAppearance();
     }
 }
@@ -226,7 +226,7 @@ void BRSStatusBar::showStatusBar() {
         return;
     }
     if (auto controller = viewController()) {
-        setSb_hideStatusBar(*controller, false);
+        storeStatusBarHidden(*controller, false);
         refreshStatusBarAppearance();
     }
 }

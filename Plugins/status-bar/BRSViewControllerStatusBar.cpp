@@ -21,32 +21,32 @@ void store(platform::ViewController& controller, const void* key, std::optional<
     controller.setAssociatedObject(key, value ? std::make_shared<T>(*value) : nullptr);
     // The controller answers the platform's questions with the category's values from now on.
     controller.replaceStatusBarQuestions(
-        [](platform::ViewController& c) { return sb_prefersStatusBarHidden(c); },
-        [](platform::ViewController& c) { return sb_preferredStatusBarStyle(c); });
+        [](platform::ViewController& c) { return statusBarHiddenAnswer(c); },
+        [](platform::ViewController& c) { return statusBarStyleAnswer(c); });
 }
 
 }  // namespace
 
-std::optional<bool> sb_hideStatusBar(const platform::ViewController& controller) {
+std::optional<bool> storedStatusBarHidden(const platform::ViewController& controller) {
     return stored<bool>(controller, &kHideStatusBarKey);
 }
 
-void setSb_hideStatusBar(platform::ViewController& controller, std::optional<bool> hide) {
+void storeStatusBarHidden(platform::ViewController& controller, std::optional<bool> hide) {
     store(controller, &kHideStatusBarKey, hide);
 }
 
-std::optional<int> sb_statusBarStyle(const platform::ViewController& controller) {
+std::optional<int> storedStatusBarStyle(const platform::ViewController& controller) {
     return stored<int>(controller, &kStatusBarStyleKey);
 }
 
-void setSb_statusBarStyle(platform::ViewController& controller, std::optional<int> style) {
+void storeStatusBarStyle(platform::ViewController& controller, std::optional<int> style) {
     store(controller, &kStatusBarStyleKey, style);
 }
 
-bool sb_prefersStatusBarHidden(const platform::ViewController& controller) {
-    return sb_hideStatusBar(controller).value_or(false);
+bool statusBarHiddenAnswer(const platform::ViewController& controller) {
+    return storedStatusBarHidden(controller).value_or(false);
 }
 
-int sb_preferredStatusBarStyle(const platform::ViewController& controller) {
-    return sb_statusBarStyle(controller).value_or(0);
+int statusBarStyleAnswer(const platform::ViewController& controller) {
+    return storedStatusBarStyle(controller).value_or(0);
 }

@@ -10,13 +10,16 @@ class ViewController;
 // stored on the controller as two associated values. Once a wish is stored, the controller answers
 // the platform's status-bar questions with the stored values (hidden: NO and style: 0 while unset).
 
+// (Known elsewhere as sb_hideStatusBar, setSb_hideStatusBar, sb_statusBarStyle, setSb_statusBarStyle,
+// sb_prefersStatusBarHidden and sb_preferredStatusBarStyle, in this order.)
+
 // The stored hidden wish; nullopt while unset.
-std::optional<bool> sb_hideStatusBar(const platform::ViewController& controller);
-void setSb_hideStatusBar(platform::ViewController& controller, std::optional<bool> hide);
+std::optional<bool> storedStatusBarHidden(const platform::ViewController& controller);
+void storeStatusBarHidden(platform::ViewController& controller, std::optional<bool> hide);
 // The stored style; nullopt while unset.
-std::optional<int> sb_statusBarStyle(const platform::ViewController& controller);
-void setSb_statusBarStyle(platform::ViewController& controller, std::optional<int> style);
+std::optional<int> storedStatusBarStyle(const platform::ViewController& controller);
+void storeStatusBarStyle(platform::ViewController& controller, std::optional<int> style);
 
 // The category's answers to the two questions.
-bool sb_prefersStatusBarHidden(const platform::ViewController& controller);
-int sb_preferredStatusBarStyle(const platform::ViewController& controller);
+bool statusBarHiddenAnswer(const platform::ViewController& controller);
+int statusBarStyleAnswer(const platform::ViewController& controller);

@@ -13,6 +13,7 @@
 #include "shell/BRSCommandDelegate.h"
 #include "shell/BRSCommandQueue.h"
 #include "shell/BRSInvokedUrlCommand.h"
+#include "shell/BRSNavigationPolicy.h"
 #include "shell/BRSNotifications.h"
 #include "shell/BRSUserAgentUtil.h"
 
@@ -23,12 +24,6 @@ namespace {
 
 // The older web view's number for "other" navigations, which plugins expect.
 constexpr int kLegacyNavigationTypeOther = 5;
-
-// The URL's text without its query and fragment.
-std::string withoutQuery(const platform::Url& url) {
-    const std::string& text = url.absoluteString();
-    return text.substr(0, text.find_first_of("?#"));
-}
 
 }  // namespace
 
@@ -184,7 +179,7 @@ std::optional<platform::Url> BRSWKWebViewEngine::URL() const {
 }
 
 bool BRSWKWebViewEngine::defaultResourcePolicyForURL(const std::optional<platform::Url>& url) {
-    return url && url->isFileUrl();
+    return brsLoadsByDefault(url);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -217,8 +212,7 @@ void BRSWKWebViewEngine::didReceiveScriptMessage(platform::UserContentController
     auto controller = viewController();
     auto queue = controller ? controller->commandQueue() : nullptr;
     if (!queue) return;
-    auto command = BRSInvokedUrlCommand::commandFromJson(message.body);
-    queue->execute(*command);
+    queue->execute(BRSInvokedUrlCommand::commandFromJson(message.body));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -231,25 +225,12 @@ void BRSWKWebViewEngine::decidePolicyForNavigationAction(platform::WebView&, con
     int navigationType = static_cast<int>(action.navigationType);
     if (action.navigationType == platform::NavigationType::Other) navigationType = kLegacyNavigationTypeOther;
 
-    bool anyAnswered = false;
-    if (auto controller = viewController()) {
-        for (const auto& plugin : controller->registeredPlugins()) {
-            auto vote = plugin->shouldOverrideLoadWithRequest(request, navigationType);
-            if (!vote) continue;
-            if (!*vote) {
-                decisionHandler(platform::NavigationActionPolicy::Cancel);
-                return;
-            }
-            anyAnswered = true;
-        }
-    }
-    if (anyAnswered || defaultResourcePolicyForURL(request.url)) {
+    const auto vote = brsVoteOnNavigation(viewController().get(), request, navigationType);
+    if (vote == BRSNavigationVote::Allow) {
         decisionHandler(platform::NavigationActionPolicy::Allow);
         return;
     }
-    if (request.url)
-        platform::NotificationCenter::defaultCenter().post(BRSPluginHandleOpenURLNotification,
-                                                           std::make_shared<platform::Url>(*request.url));
+    if (vote == BRSNavigationVote::HandToSystem && request.url) brsHandNavigationToSystem(*request.url);
     decisionHandler(platform::NavigationActionPolicy::Cancel);
 }
 
@@ -282,7 +263,7 @@ void BRSWKWebViewEngine::handleLoadFailure(const std::shared_ptr<platform::Navig
     auto controller = viewController();
     auto errorUrl = controller ? controller->errorURL() : std::nullopt;
     if (!errorUrl) return;
-    auto url = platform::Url::parse("?error=" + platform::legacyPercentEscape(message), *errorUrl);
+    auto url = brsErrorPageUrl(*errorUrl, message, BRSErrorPageEscaping::Legacy);
     if (!url) return;
     log(url->absoluteString());
 
@@ -290,7 +271,7 @@ void BRSWKWebViewEngine::handleLoadFailure(const std::shared_ptr<platform::Navig
     if (error.code == platform::kUrlErrorCancelled) return;
     // An error page that fails itself would otherwise be loaded again and again.
     const auto failedRequest = navigation ? navigation->request() : nullptr;
-    if (failedRequest && failedRequest->url && withoutQuery(*failedRequest->url) == withoutQuery(*errorUrl)) return;
+    if (failedRequest && failedRequest->url && brsSameDocument(*failedRequest->url, *errorUrl)) return;
     if (engineWebView_) engineWebView_->loadRequest(platform::UrlRequest(*url));
 }
 

@@ -8,6 +8,7 @@
 #include "platform/web/WebView.h"
 #include "platform/web/WebViewConfiguration.h"
 #include "platform/web/WebViewNavigationDelegate.h"
+#include "shell/BRSBridgeWire.h"
 #include "shell/BRSPlugin.h"
 #include "shell/BRSSettings.h"
 #include "shell/BRSWebViewEngineProtocol.h"
@@ -24,7 +25,7 @@ class BRSWKWebViewEngine : public BRSPlugin,
 public:
     static constexpr const char* kClassName = "BRSWKWebViewEngine";
     // The script message name the page posts its commands to.
-    static constexpr const char* kMessageName = "brisel";
+    static constexpr const char* kMessageName = BRSBridgeWire::kMessageHandlerName.data();
 
     // --- BRSWebViewEngineProtocol
     // A file URL is loaded with read access to its folder; a request the engine cannot load shows

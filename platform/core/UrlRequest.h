@@ -26,9 +26,9 @@ struct UrlRequest {
     static constexpr double kDefaultTimeoutInterval = 60.0;
 
     UrlRequest() = default;
-    explicit UrlRequest(std::optional<Url> url, int cachePolicy = kUseProtocolCachePolicy,
-                        double timeoutInterval = kDefaultTimeoutInterval)
-        : url(std::move(url)), cachePolicy(cachePolicy), timeoutInterval(timeoutInterval) {}
+    explicit UrlRequest(std::optional<Url> address, int policy = kUseProtocolCachePolicy,
+                        double timeout = kDefaultTimeoutInterval)
+        : url(std::move(address)), cachePolicy(policy), timeoutInterval(timeout) {}
 
     // The value of a header field (name compared without regard to case), nullopt when unset.
     std::optional<std::string> valueForHttpHeaderField(std::string_view name) const;

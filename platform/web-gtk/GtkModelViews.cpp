@@ -138,7 +138,7 @@ void GtkModelViews::make(Item& item) {
     Item fresh = item;
     fresh.widget = nullptr;
     item.frame = Rect{};  // forces the update below to apply everything
-    item.text = "\x01";
+    item.text.assign(1, '\x01');
     update(item, fresh);
     gtk_widget_show(item.widget);
 }

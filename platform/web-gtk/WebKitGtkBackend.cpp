@@ -586,17 +586,17 @@ bool WebKitGtkBackend::decidePolicy(void* engineDecision, int type) {
                                                                                 WebViewBackendClient& client) {
         client.decidePolicy(action, [weak = self.weak_from_this(), pending, navigation, newWindow,
                                      uriText](bool allow) {
-            WebKitPolicyDecision* decision = pending->take();
-            if (!decision) return;
-            auto self = weak.lock();
-            if (allow && !newWindow && self) {
+            WebKitPolicyDecision* taken = pending->take();
+            if (!taken) return;
+            auto backend = weak.lock();
+            if (allow && !newWindow && backend) {
                 // A sub-frame's navigation never starts a main-frame load: the list is bounded.
-                self->applyUserAgent();
-                self->allowed_.push_back(navigation);
-                if (self->allowed_.size() > kPendingLimit) self->allowed_.pop_front();
-                webkit_policy_decision_use(decision);
+                backend->applyUserAgent();
+                backend->allowed_.push_back(navigation);
+                if (backend->allowed_.size() > kPendingLimit) backend->allowed_.pop_front();
+                webkit_policy_decision_use(taken);
             } else {
-                webkit_policy_decision_ignore(decision);
+                webkit_policy_decision_ignore(taken);
             }
             pending->done();
         });

@@ -86,7 +86,10 @@ TEST(BRSCollectionsTest, ReadsObjectsAndFragments) {
 
 TEST(BRSCollectionsTest, DeepNestingIsAnErrorNotACrash) {
     platform::LogCapture log;
-    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const auto nested = [](int depth) {
+        const auto count = static_cast<std::size_t>(depth);
+        return std::string(count, '[') + std::string(count, ']');
+    };
     EXPECT_TRUE(brs_JSONObject(nested(kBRSMaxJSONDepth)));
     EXPECT_FALSE(brs_JSONObject(nested(kBRSMaxJSONDepth + 1)));
     EXPECT_FALSE(brs_JSONObject(nested(1'000'000)));

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "BridgeContract.h"
+#include "tests/support/BridgeContract.h"
 #include "shell/BRSInvokedUrlCommand.h"
 
 using platform::Json;
@@ -29,10 +29,10 @@ TEST(BRSInvokedUrlCommandTest, ReadsTheCommandArray) {
     };
     for (const auto& c : cases) {
         auto command = BRSInvokedUrlCommand::commandFromJson(c.array);
-        EXPECT_EQ(command->callbackId(), c.callbackId) << c.name;
-        EXPECT_EQ(command->className(), c.className) << c.name;
-        EXPECT_EQ(command->methodName(), c.methodName) << c.name;
-        EXPECT_EQ(command->arguments(), c.arguments) << c.name;
+        EXPECT_EQ(command.callbackId(), c.callbackId) << c.name;
+        EXPECT_EQ(command.className(), c.className) << c.name;
+        EXPECT_EQ(command.methodName(), c.methodName) << c.name;
+        EXPECT_EQ(command.arguments(), c.arguments) << c.name;
     }
 }
 
@@ -90,9 +90,9 @@ TEST(BRSInvokedUrlCommandTest, DecodesWhatThePageSends) {
     for (const auto& c : contract["commands"]) {
         auto command = BRSInvokedUrlCommand::commandFromJson(c["sent"]);
         const Json& native = c["native"];
-        EXPECT_EQ(command->callbackId(), native["callbackId"].get<std::string>());
-        EXPECT_EQ(command->className(), native["className"].get<std::string>());
-        EXPECT_EQ(command->methodName(), native["methodName"].get<std::string>());
-        EXPECT_EQ(command->arguments(), withContractBytes(native["arguments"])) << c["name"];
+        EXPECT_EQ(command.callbackId(), native["callbackId"].get<std::string>());
+        EXPECT_EQ(command.className(), native["className"].get<std::string>());
+        EXPECT_EQ(command.methodName(), native["methodName"].get<std::string>());
+        EXPECT_EQ(command.arguments(), withContractBytes(native["arguments"])) << c["name"];
     }
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "BridgeContract.h"
+#include "tests/support/BridgeContract.h"
 #include "platform/core/Log.h"
 #include "shell/BRSPluginResult.h"
 

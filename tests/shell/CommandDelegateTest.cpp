@@ -16,49 +16,10 @@
 #include "shell/BRSPluginResult.h"
 #include "shell/BRSViewController.h"
 #include "tests/support/AppHarness.h"
+#include "tests/support/BridgeContract.h"
 #include "tests/support/TestEngine.h"
 
 using platform::Json;
-
-namespace {
-
-Json readContract() {
-    std::ifstream in(std::string(BRS_SOURCE_DIR) + "/tests/fixtures/bridge-contract.json");
-    return Json::parse(in);
-}
-
-// The contract writes byte buffers as {"$bytes": [...]}.
-Json nativeValue(const Json& value) {
-    if (value.is_object() && value.contains("$bytes")) return Json::binary(value["$bytes"].get<platform::Bytes>());
-    if (value.is_array()) {
-        Json out = Json::array();
-        for (const auto& item : value) out.push_back(nativeValue(item));
-        return out;
-    }
-    return value;
-}
-
-// The result a contract entry describes, made with the factory of its kind.
-BRSPluginResult::Ptr contractResult(const Json& spec) {
-    const auto status = static_cast<BRSCommandStatus>(spec["status"].get<int>());
-    const std::string kind = spec["kind"];
-    if (kind == "none") return BRSPluginResult::resultWithStatus(status);
-    if (kind == "string") return BRSPluginResult::resultWithStatusMessageAsString(status, spec["message"]);
-    if (kind == "bool") return BRSPluginResult::resultWithStatusMessageAsBool(status, spec["message"]);
-    if (kind == "int") return BRSPluginResult::resultWithStatusMessageAsInt(status, spec["message"]);
-    if (kind == "nsinteger") return BRSPluginResult::resultWithStatusMessageAsNSInteger(status, spec["message"]);
-    if (kind == "double") return BRSPluginResult::resultWithStatusMessageAsDouble(status, spec["message"]);
-    if (kind == "array") return BRSPluginResult::resultWithStatusMessageAsArray(status, spec["message"]);
-    if (kind == "dictionary") return BRSPluginResult::resultWithStatusMessageAsDictionary(status, spec["message"]);
-    if (kind == "arrayBuffer")
-        return BRSPluginResult::resultWithStatusMessageAsArrayBuffer(status, spec["bytes"].get<platform::Bytes>());
-    if (kind == "multipart") return BRSPluginResult::resultWithStatusMessageAsMultipart(status, nativeValue(spec["parts"]));
-    if (kind == "errorObject") return BRSPluginResult::resultWithStatusMessageToErrorObject(status, spec["code"]);
-    ADD_FAILURE() << "unknown kind " << kind;
-    return nullptr;
-}
-
-}  // namespace
 
 class CommandDelegateTest : public ::testing::Test {
 protected:
@@ -129,12 +90,11 @@ TEST_F(CommandDelegateTest, CallbackIdValidation) {
 }
 
 TEST_F(CommandDelegateTest, AnswerScriptsFollowTheContract) {
-    const Json contract = readContract();
+    const Json contract = loadBridgeContract();
     for (const auto& entry : contract["answers"]) {
         SCOPED_TRACE(entry["name"].get<std::string>());
-        auto result = contractResult(entry["result"]);
+        auto result = contractResult(entry);
         ASSERT_TRUE(result);
-        result->setKeepCallbackAsBool(entry["keepCallback"]);
         delegate().sendPluginResult(*result, entry["callbackId"].get<std::string>());
         platform::RunLoop::main().runUntilIdle();
         EXPECT_EQ(page().evaluatedScripts().back(), entry["script"].get<std::string>());
@@ -150,7 +110,7 @@ TEST_F(CommandDelegateTest, AnswerScriptsFollowTheContract) {
 }
 
 TEST_F(CommandDelegateTest, EvaluationWrapperFollowsTheContract) {
-    const Json contract = readContract();
+    const Json contract = loadBridgeContract();
     for (const auto& entry : contract["evaluations"]) {
         SCOPED_TRACE(entry["name"].get<std::string>());
         delegate().evalJs(entry["body"], false);
@@ -200,7 +160,7 @@ TEST_F(CommandDelegateTest, AnswersDueOnTheSameTurnShareOneEvaluation) {
     delegate().sendPluginResult(*result(3), "c");
     platform::RunLoop::main().runUntilIdle();
     ASSERT_EQ(evaluations(), before + 1);
-    std::string batch = readContract()["scripts"]["answerBatch"];
+    std::string batch = loadBridgeContract()["scripts"]["answerBatch"];
     batch.replace(batch.find("%@"), 2, script("a", 1) + ";" + script("b", 2) + ";" + script("c", 3) + ";");
     EXPECT_EQ(page().evaluatedScripts().back(), batch);
     EXPECT_EQ(seen, (std::vector<std::string>{"a", "a microtask", "b", "b microtask", "c", "c microtask"}));

@@ -151,14 +151,14 @@ TEST_F(CommandQueueTest, RefusedCommandsOnlyLog) {
         SCOPED_TRACE(c.command.dump());
         log.clear();
         auto command = BRSInvokedUrlCommand::commandFromJson(c.command);
-        EXPECT_FALSE(queue().execute(*command));
+        EXPECT_FALSE(queue().execute(command));
         EXPECT_EQ(log.lines(), c.lines);
         log.clear();
         run(Json::array({c.command}));  // the same through a batch
         EXPECT_EQ(log.lines(), c.lines);
     }
     EXPECT_EQ(page().answerCount(), 0u);
-    EXPECT_TRUE(queue().execute(*BRSInvokedUrlCommand::commandFromJson(Json::array({"ok", "echo", "noop", Json::array()}))));
+    EXPECT_TRUE(queue().execute(BRSInvokedUrlCommand::commandFromJson(Json::array({"ok", "echo", "noop", Json::array()}))));
 }
 
 TEST_F(CommandQueueTest, AfterDisposeEveryCommandIsNotFound) {

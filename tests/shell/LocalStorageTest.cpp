@@ -10,7 +10,7 @@
 #include "shell/BRSLocalStorage.h"
 #include "shell/BRSNotifications.h"
 #include "shell/BRSViewController.h"
-#include "tests/platform/core/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/TestPlugins.h"

@@ -65,8 +65,6 @@ std::vector<std::string> openedUrls() {
 
 class NavigationFilterTest : public ::testing::Test {
 protected:
-    void SetUp() override { platform::resetProcessState(); }
-    void TearDown() override { platform::resetProcessState(); }
 };
 
 }  // namespace
@@ -294,4 +292,4 @@ TEST_P(NavigationFilterAppTest, NavigationTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, NavigationFilterAppTest, ::testing::Values("", "BRSWKWebViewEngine"),
-                         [](const auto& info) { return std::string(*info.param ? "Newer" : "Older"); });
+                         [](const auto& instance) { return std::string(*instance.param ? "Newer" : "Older"); });

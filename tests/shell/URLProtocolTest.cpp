@@ -8,7 +8,7 @@
 #include "platform/core/UrlLoading.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "shell/BRSURLProtocol.h"
-#include "tests/platform/core/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 using namespace platform;
 using namespace std::chrono_literals;
@@ -28,7 +28,6 @@ protected:
         photo = *PhotoLibrary::addItem({"P1", "IMG_0001.JPG", std::nullopt, std::nullopt, std::nullopt}, "\xFF\xD8jpeg bytes");
         raw = *PhotoLibrary::addItem({"R1", "IMG_0002.DNG", std::nullopt, std::nullopt, std::nullopt}, "raw bytes");
     }
-    void TearDown() override { resetProcessState(); }
 
     UrlLoadResult load(const Url& url) {
         auto result = UrlLoading::loadSynchronously(UrlRequest(url), 5s);

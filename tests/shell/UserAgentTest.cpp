@@ -14,8 +14,6 @@
 
 class UserAgentLockTest : public ::testing::Test {
 protected:
-    void SetUp() override { platform::resetProcessState(); }
-    void TearDown() override { platform::resetProcessState(); }
     platform::LogCapture log;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/SimulatedDevice.h"
+#include "tests/support/platform/TempFolder.h"
 
 class BRSViewController;
 class AppDelegate;
@@ -75,7 +76,4 @@ private:
     bool launched_ = false;
 };
 
-// A fresh temporary folder (removed by the caller).
-std::string makeTemporaryFolder();
-void removeFolder(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);

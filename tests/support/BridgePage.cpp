@@ -95,12 +95,12 @@ void BridgePage::attach(platform::SimulatedPage& page) {
     std::weak_ptr<platform::SimulatedPage> weakPage = page.shared_from_this();
     if (page.kind() == platform::WebViewKind::Legacy) {
         setTrigger([weakPage] {
-            if (auto page = weakPage.lock())
-                page->navigate(*platform::Url::parse("vek://ready"), platform::NavigationType::Other, kBridgeFrame);
+            if (auto shown = weakPage.lock())
+                shown->navigate(*platform::Url::parse(std::string(BRSBridgeWire::kCommandScheme) + "://ready"), platform::NavigationType::Other, kBridgeFrame);
         });
     } else {
         setMessagePoster([weakPage](const platform::Json& command) {
-            if (auto page = weakPage.lock()) page->postMessage("brisel", command);
+            if (auto shown = weakPage.lock()) shown->postMessage(std::string(BRSBridgeWire::kMessageHandlerName), command);
         });
     }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/Json.h"
+#include "shell/BRSBridgeWire.h"
 
 namespace platform {
 class SimulatedPage;
@@ -45,13 +46,13 @@ public:
     using AnswerObserver = std::function<void(const std::string& callbackId, const BridgeAnswer& answer)>;
 
     // The scripts of the native side, as the page recognises them.
-    static constexpr const char* kFetchScript = "brisel.require('brisel/exec').nativeFetchMessages()";
-    static constexpr const char* kAnswerPrefix = "brisel.require('brisel/exec').nativeCallback('";
-    static constexpr const char* kWrapperPrefix = "try{brisel.require('brisel/exec').nativeEvalAndFetch(function(){";
-    static constexpr const char* kWrapperSuffix = "})}catch(e){console.log('exception nativeEvalAndFetch : '+e);};";
-    static constexpr const char* kEventPrefix = "brisel.fireDocumentEvent('";
-    static constexpr const char* kAnswerBatchPrefix = "brisel.require('brisel/exec').nativeCallbacks(function(){";
-    static constexpr const char* kAnswerBatchSuffix = "})";
+    static constexpr const char* kFetchScript = BRSBridgeWire::kFetchScript.data();
+    static constexpr const char* kAnswerPrefix = BRSBridgeWire::kAnswerPrefix.data();
+    static constexpr const char* kWrapperPrefix = BRSBridgeWire::kWrapperPrefix.data();
+    static constexpr const char* kWrapperSuffix = BRSBridgeWire::kWrapperSuffix.data();
+    static constexpr const char* kEventPrefix = BRSBridgeWire::kEventPrefix.data();
+    static constexpr const char* kAnswerBatchPrefix = BRSBridgeWire::kAnswerBatchPrefix.data();
+    static constexpr const char* kAnswerBatchSuffix = BRSBridgeWire::kAnswerBatchSuffix.data();
 
     void setTrigger(Trigger trigger) { trigger_ = std::move(trigger); }
     void setMessagePoster(MessagePoster poster) { poster_ = std::move(poster); }

@@ -267,8 +267,8 @@ TEST(StatusBarTest, StylesGoThroughTheViewControllerOrTheApplication) {
         t.exec("hide");
         EXPECT_TRUE(application.isStatusBarHidden());
         // The controller's wish is stored only when the controller decides.
-        EXPECT_EQ(sb_hideStatusBar(*t.vc()), controllerBased ? std::optional<bool>(true) : std::nullopt);
-        EXPECT_EQ(sb_prefersStatusBarHidden(*t.vc()), controllerBased);
+        EXPECT_EQ(storedStatusBarHidden(*t.vc()), controllerBased ? std::optional<bool>(true) : std::nullopt);
+        EXPECT_EQ(statusBarHiddenAnswer(*t.vc()), controllerBased);
         t.exec("show");
         EXPECT_FALSE(application.isStatusBarHidden());
     }

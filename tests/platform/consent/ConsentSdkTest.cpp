@@ -14,7 +14,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
-#include "tests/platform/core/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 using namespace platform;
 using namespace std::chrono_literals;

@@ -2,11 +2,12 @@
 
 #include <cstdlib>
 
+#include "platform/core/FileManager.h"
 #include "platform/core/AppContainer.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Process.h"
 #include "platform/core/PropertyList.h"
-#include "TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 using namespace platform;
 
@@ -34,7 +35,6 @@ protected:
         writePropertyList(folder / "App.bundle/Info.plist", {{"CFBundleIdentifier", "com.example.game"}});
         Bundle::setMain(folder / "App.bundle");
     }
-    void TearDown() override { resetProcessState(); }
 
     TempFolder folder;
 };

@@ -39,7 +39,7 @@ TEST(Base64Test, RejectsMalformedText) {
 TEST(Base64Test, RoundTripsEveryByteAtEveryLengthRemainder) {
     Bytes all(256 + 2);
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint8_t>(i * 7);
-    for (std::size_t length : {255, 256, 257, 258}) {
+    for (std::size_t length : {255u, 256u, 257u, 258u}) {
         const Bytes bytes(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(length));
         EXPECT_EQ(base64Decode(base64Encode(bytes)), bytes) << length;
     }

@@ -3,10 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/core/FileManager.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Process.h"
 #include "platform/core/PropertyList.h"
-#include "TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 using namespace platform;
 
@@ -26,7 +27,6 @@ protected:
                                                  {"CFBundleVersion", "1.2"},
                                                  {"UIApplicationExitsOnSuspend", false}});
     }
-    void TearDown() override { resetProcessState(); }
 
     TempFolder folder;
     std::string path;

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "platform/core/FileManager.h"
-#include "TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 using namespace platform;
 using namespace std::chrono_literals;

@@ -2,7 +2,7 @@
 
 #include "platform/core/FileManager.h"
 #include "platform/core/PropertyList.h"
-#include "TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 using namespace platform;
 

@@ -82,7 +82,7 @@ TEST(RegexTest, OneCompiledRegexServesManyThreads) {
             for (int i = 0; i < 2000; ++i) {
                 std::string number = std::to_string(i * 4 + t);
                 auto match = regex.matchAtStart("item-" + number);
-                if (!match || match->group(2) != number) ++failures[t];
+                if (!match || match->group(2) != number) ++failures[static_cast<std::size_t>(t)];
             }
         });
     }

@@ -71,8 +71,6 @@ public:
 
 class UrlLoadingTest : public ::testing::Test {
 protected:
-    void SetUp() override { resetProcessState(); }
-    void TearDown() override { resetProcessState(); }
 };
 
 TEST_F(UrlLoadingTest, CanHandleBuiltInSchemesAndRegisteredHandlers) {

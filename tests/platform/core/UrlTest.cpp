@@ -182,7 +182,7 @@ TEST(UrlTest, EncodingSetsHoldLettersDigitsAndTheirPunctuation) {
     for (const auto& [set, punctuation] : cases) {
         SCOPED_TRACE(punctuation);
         EXPECT_EQ(punctuationOf(*set), punctuation);
-        for (unsigned char c : std::string("azAZ09")) EXPECT_TRUE(set->contains(c));
+        for (char c : std::string("azAZ09")) EXPECT_TRUE(set->contains(static_cast<unsigned char>(c)));
     }
 }
 

@@ -2,13 +2,14 @@
 
 #include <thread>
 
+#include "platform/core/FileManager.h"
 #include "platform/core/AppContainer.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Log.h"
 #include "platform/core/Process.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/UserDefaults.h"
-#include "TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 using namespace platform;
 
@@ -22,7 +23,6 @@ protected:
         ASSERT_FALSE(writePropertyList(folder / "App.bundle/Info.plist", {{"CFBundleIdentifier", "com.example.game"}}));
         launch();
     }
-    void TearDown() override { resetProcessState(); }
 
     // A fresh process on the same bundle and container.
     void launch() {

@@ -5,10 +5,11 @@
 #include <thread>
 #include <variant>
 
+#include "platform/core/FileManager.h"
 #include "platform/core/Process.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/UniformType.h"
-#include "tests/platform/core/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 using namespace platform;
 using namespace std::chrono_literals;
@@ -45,7 +46,6 @@ protected:
         resetProcessState();
         PhotoLibrary::setFolder(folder.path());
     }
-    void TearDown() override { resetProcessState(); }
 
     const FileTime date = FileTime(std::chrono::sys_days(std::chrono::year(2021) / 3 / 4));
     TempFolder folder;

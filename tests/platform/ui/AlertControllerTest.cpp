@@ -18,7 +18,6 @@ protected:
         window->setRootViewController(root);
         window->makeKeyAndVisible();
     }
-    void TearDown() override { resetProcessState(); }
 
     std::shared_ptr<ViewController> root = std::make_shared<ViewController>();
     std::shared_ptr<Window> window;

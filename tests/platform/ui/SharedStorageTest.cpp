@@ -10,8 +10,6 @@ namespace {
 
 class SharedStorageTest : public ::testing::Test {
 protected:
-    void SetUp() override { resetProcessState(); }
-    void TearDown() override { resetProcessState(); }
 };
 
 TEST_F(SharedStorageTest, InstalledUrlCacheIsSharedUntilReset) {

@@ -68,7 +68,6 @@ protected:
                 name, nullptr, [this](const Notification& n) { events->push_back(n.name); });
         }
     }
-    void TearDown() override { resetProcessState(); }
 
     void launch() {
         Application::shared().launch([this] {

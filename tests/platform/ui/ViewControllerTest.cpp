@@ -17,8 +17,6 @@ using Events = std::vector<std::string>;
 
 class ViewControllerTest : public ::testing::Test {
 protected:
-    void SetUp() override { resetProcessState(); }
-    void TearDown() override { resetProcessState(); }
 
     std::shared_ptr<RecordingViewController> make(const std::string& name) {
         return std::make_shared<RecordingViewController>(name, events);

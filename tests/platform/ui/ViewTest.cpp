@@ -13,8 +13,6 @@ namespace {
 
 class ViewTest : public ::testing::Test {
 protected:
-    void SetUp() override { resetProcessState(); }
-    void TearDown() override { resetProcessState(); }
 };
 
 std::shared_ptr<View> view(int tag, Rect frame = {}) {

@@ -14,21 +14,19 @@
 #include "platform/core/Process.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Url.h"
+#include "tests/support/platform/TempFolder.h"
 
 // Each case starts from a clean process with its own app container (the user defaults live there).
 class WebTestFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::resetProcessState();
-        std::string pattern = (std::filesystem::current_path() / "web-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home_ = pattern;
+        home_ = makeTemporaryFolder();
         platform::AppContainer::setCurrent(std::make_shared<platform::AppContainer>(home_));
     }
 
     void TearDown() override {
-        platform::resetProcessState();
-        std::filesystem::remove_all(home_);
+        platform::resetProcessState();  // before the container goes
+        removeFolder(home_);
     }
 
     static void run() { platform::RunLoop::main().runUntilIdle(); }
