@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdio>
 
 #include "app/AppDelegate.h"
 #include "app/AppMain.h"
@@ -11,6 +12,10 @@ int main(int argc, char** argv) {
     if (!realOptions) return 2;
     auto options = parseAppOptions(argc, argv, BRS_TEMPLATE_BUNDLE);
     if (!options) return 2;
+    if (auto problem = startupProblem(*options)) {
+        std::fprintf(stderr, "brisel: %s\n", problem->c_str());
+        return 1;
+    }
     prepareApp(*options);
     prepareRealPlatform(*realOptions);
     // Outside tests, URLs the app opens in the system go to the desktop.

@@ -83,8 +83,10 @@ Json jsonOf(JSCValue* value) {
     if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value)) return nullptr;
     char* text = jsc_value_to_json(value, 0);
     if (!text) return nullptr;
-    auto json = parseJson(text);
+    std::string error;
+    auto json = parseJson(text, &error);
     g_free(text);
+    if (!json) log(format("Script value not read: %@", error));
     return json ? std::move(*json) : Json(nullptr);
 }
 
