@@ -222,7 +222,7 @@ TEST(TeardownTest, AStartUpLeftWaitingForTheLockByAViewControllerThatIsGoneHands
     tornDown->teardown();
 
     launched.vc()->teardown();
-    EXPECT_EQ(*tornDown->userAgentLockToken(), 0);
+    EXPECT_EQ(tornDown->userAgentLock().token(), 0);
     std::int64_t next = 0;
     BRSUserAgentUtil::acquireLock([&](std::int64_t token) { next = token; });
     EXPECT_NE(next, 0);
