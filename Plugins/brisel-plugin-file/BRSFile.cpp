@@ -17,7 +17,6 @@
 #include "platform/core/UrlLoading.h"
 #include "shell/BRSCommandDelegate.h"
 #include "shell/BRSSettings.h"
-#include "shell/BRSViewController.h"
 
 using platform::FileManager;
 using platform::Json;
@@ -105,7 +104,7 @@ void BRSFile::pluginInitialize() {
 }
 
 std::string BRSFile::persistentFileLocation() const {
-    if (auto controller = std::dynamic_pointer_cast<BRSViewController>(viewController()))
+    if (auto controller = viewController())
         if (auto settings = controller->settings())
             if (auto value = briselSettingForKey(*settings, "iospersistentfilelocation"))
                 return platform::toLower(*value);
@@ -114,7 +113,7 @@ std::string BRSFile::persistentFileLocation() const {
 
 std::vector<std::string> BRSFile::getExtraFileSystemsPreference() const {
     std::string list = kDefaultExtraFileSystems;
-    if (auto controller = std::dynamic_pointer_cast<BRSViewController>(viewController()))
+    if (auto controller = viewController())
         if (auto settings = controller->settings())
             if (auto value = briselSettingForKey(*settings, "iosextrafilesystems")) list = platform::toLower(*value);
     std::vector<std::string> names;
