@@ -90,7 +90,7 @@ public:
     void write(const BRSInvokedUrlCommand& command);
 
 private:
-    enum class ReadKind { DataURL, ArrayBuffer, BinaryString };
+    enum class ReadKind { Text, DataURL, ArrayBuffer, BinaryString };
 
     void send(const BRSPluginResult::Ptr& result, const BRSInvokedUrlCommand& command) const;
     // Sends the answer from any thread, through the plugin held weakly.

@@ -215,7 +215,7 @@ void BRSFile::resolveLocalFileSystemURI(const BRSInvokedUrlCommand& command) {
     const Json argument = command.argumentAtIndex(0);
     std::optional<std::string> decoded;
     if (argument.is_string()) decoded = platform::percentDecode(argument.get_ref<const std::string&>());
-    const auto url = BRSFilesystemURL::fileSystemURLWithString(decoded ? platform::legacyPercentEscape(*decoded) : "");
+    const auto url = fileSystemURLforArg(decoded ? Json(platform::legacyPercentEscape(*decoded)) : Json());
     const auto fileSystem = filesystemForURL(url);
     if (!url.url() || !fileSystem) return send(BRSFileSystem::error(BRSFileErrorEncoding), command);
     send(fileSystem->entryForLocalURI(url), command);
@@ -350,29 +350,14 @@ void BRSFile::_getLocalFilesystemPath(const BRSInvokedUrlCommand& command) {
 // --- content
 
 void BRSFile::readAsText(const BRSInvokedUrlCommand& command) {
-    const auto url = fileSystemURLforArg(command.argumentAtIndex(0));
     const Json encoding = command.argumentAtIndex(1);
-    const std::int64_t start = int64Argument(command.argumentAtIndex(2));
-    const std::int64_t end = int64Argument(command.argumentAtIndex(3));
-    auto fileSystem = filesystemForURL(url);
-    if (!fileSystem) return send(BRSFileSystem::ioError(BRSFileErrorNotFound), command);
+    if (!filesystemForURL(fileSystemURLforArg(command.argumentAtIndex(0))))
+        return send(BRSFileSystem::ioError(BRSFileErrorNotFound), command);
     if (!encoding.is_string() || !platform::equalsIgnoringCase(encoding.get_ref<const std::string&>(), "UTF-8")) {
         platform::log("Only UTF-8 encodings are currently supported by readAsText");
         return send(BRSFileSystem::ioError(BRSFileErrorEncoding), command);
     }
-    auto delegate = commandDelegate();
-    if (!delegate) return;
-    delegate->runInBackground([fileSystem, url, start, end, callback = answerLater(command)] {
-        guarded(callback, [&] {
-        fileSystem->readFileAtURL(url, start, end,
-                                  [&callback](std::optional<Bytes> data, std::optional<std::string>, std::int32_t error) {
-                                      if (!data) return callback(BRSFileSystem::ioError(error));
-                                      if (!isValidUtf8(*data)) return callback(BRSFileSystem::ioError(BRSFileErrorEncoding));
-                                      callback(BRSPluginResult::resultWithStatusMessageAsString(
-                                          BRSCommandStatusOK, std::string(data->begin(), data->end())));
-                                  });
-        });
-    });
+    readAs(command, ReadKind::Text);
 }
 
 void BRSFile::readAsDataURL(const BRSInvokedUrlCommand& command) { readAs(command, ReadKind::DataURL); }
@@ -381,33 +366,54 @@ void BRSFile::readAsArrayBuffer(const BRSInvokedUrlCommand& command) { readAs(co
 
 void BRSFile::readAsBinaryString(const BRSInvokedUrlCommand& command) { readAs(command, ReadKind::BinaryString); }
 
+namespace {
+
+// The answer to a read of the given kind. The bytes are moved into the answer where they can be.
+BRSPluginResult::Ptr readAnswer(int kind, std::optional<Bytes> data, std::optional<std::string> mimeType,
+                                std::int32_t error) {
+    if (!data) return BRSFileSystem::ioError(error);
+    switch (kind) {
+    case 0:  // text
+        if (!isValidUtf8(*data)) return BRSFileSystem::ioError(BRSFileErrorEncoding);
+        return BRSPluginResult::resultWithStatusMessageAsString(BRSCommandStatusOK, std::string(data->begin(), data->end()));
+    case 1: {  // data URL
+        std::string text = "data:" + mimeType.value_or("*/*") + ";base64,";
+        text += platform::base64Encode(*data);
+        return BRSPluginResult::resultWithStatusMessageAsString(BRSCommandStatusOK, std::move(text));
+    }
+    case 2:  // byte buffer
+        return BRSPluginResult::resultWithStatusMessageAsArrayBuffer(BRSCommandStatusOK, *data);
+    default:  // one character per byte
+        return BRSPluginResult::resultWithStatusMessageAsString(BRSCommandStatusOK, binaryString(*data));
+    }
+}
+
+}  // namespace
+
 void BRSFile::readAs(const BRSInvokedUrlCommand& command, ReadKind kind) {
+    // readAsText: 0 URL, 1 encoding, 2 start, 3 end; the others: 0 URL, 1 start, 2 end.
+    const std::size_t first = kind == ReadKind::Text ? 2 : 1;
     const auto url = fileSystemURLforArg(command.argumentAtIndex(0));
-    const std::int64_t start = int64Argument(command.argumentAtIndex(1));
-    const std::int64_t end = int64Argument(command.argumentAtIndex(2));
+    const std::int64_t start = int64Argument(command.argumentAtIndex(first));
+    const std::int64_t end = int64Argument(command.argumentAtIndex(first + 1));
     auto fileSystem = filesystemForURL(url);
     if (!fileSystem) return send(BRSFileSystem::ioError(BRSFileErrorNotFound), command);
     auto delegate = commandDelegate();
     if (!delegate) return;
-    delegate->runInBackground([fileSystem, url, start, end, kind, callback = answerLater(command)] {
+    delegate->runInBackground([fileSystem, url, start, end, kind = static_cast<int>(kind), callback = answerLater(command)] {
         guarded(callback, [&] {
-        fileSystem->readFileAtURL(
-            url, start, end,
-            [&callback, kind](std::optional<Bytes> data, std::optional<std::string> mimeType, std::int32_t error) {
-                if (!data) return callback(BRSFileSystem::ioError(error));
-                switch (kind) {
-                case ReadKind::DataURL: {
-                    std::string text = "data:" + mimeType.value_or("*/*") + ";base64,";
-                    text += platform::base64Encode(*data);
-                    return callback(BRSPluginResult::resultWithStatusMessageAsString(BRSCommandStatusOK, std::move(text)));
-                }
-                case ReadKind::ArrayBuffer:
-                    return callback(BRSPluginResult::resultWithStatusMessageAsArrayBuffer(BRSCommandStatusOK, *data));
-                case ReadKind::BinaryString:
-                    return callback(
-                        BRSPluginResult::resultWithStatusMessageAsString(BRSCommandStatusOK, binaryString(*data)));
-                }
-            });
+            // The answer may come later, on another thread (the photo library): everything is held by value.
+            fileSystem->readFileAtURL(url, start, end,
+                                      [callback, kind](std::optional<Bytes> data, std::optional<std::string> mimeType,
+                                                       std::int32_t error) {
+                                          BRSPluginResult::Ptr answer;
+                                          try {
+                                              answer = readAnswer(kind, std::move(data), std::move(mimeType), error);
+                                          } catch (const std::exception&) {  // no memory for the answer
+                                              answer = BRSFileSystem::ioError(BRSFileErrorNotFound);
+                                          }
+                                          callback(std::move(answer));
+                                      });
         });
     });
 }
