@@ -129,12 +129,13 @@ TEST(FileRegistryTest, NoSyncFoldersAndTheShortestFullPath) {
     struct Case {
         std::string fileUrl;
         const char* fileSystem;
-        const char* fullPath;
+        std::string fullPath;
     } cases[] = {
         {"file://" + app.documents() + "/NoCloud/save.dat", "documents-nosync", "/save.dat"},
         {"file://" + app.documents() + "/", "persistent", "/"},  // a tie: the earlier registration wins
-        {"file:///etc/hostname", "root", "/etc/hostname"},
+        {"file://" + app.app.root() + "/outside.txt", "root", app.app.root() + "/outside.txt"},  // only "/" holds it
     };
+    put(app.app.root() + "/outside.txt", "x");
     for (const auto& c : cases) {
         const Answer entry = app.call("resolveLocalFileSystemURI", {c.fileUrl});
         EXPECT_EQ(entry.message["filesystemName"], c.fileSystem) << c.fileUrl;
