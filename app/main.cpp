@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
     // Outside tests, URLs the app opens in the system go to the desktop.
     platform::Application::shared().setDesktopHandOffEnabled(true);
     if (options->exitAfter) {
+        // The app ends as the platform ends an app: delegates and plugins see it terminate.
         platform::dispatchAfter(std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(*options->exitAfter)),
                                 [] { platform::SimulatedDevice::shared().terminate(); });
     }

@@ -2,7 +2,7 @@
 
 #include "platform/core/Format.h"
 #include "platform/photos/PhotoLibrary.h"
-#include "platform/photos/UniformType.h"
+#include "platform/core/UniformType.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/core/Process.h"
 #include "platform/core/SerialQueue.h"
 #include "platform/core/Text.h"
-#include "platform/photos/UniformType.h"
+#include "platform/core/UniformType.h"
 
 namespace platform {
 
