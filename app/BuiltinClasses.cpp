@@ -1,5 +1,6 @@
 #include "app/BuiltinClasses.h"
 
+#include "Plugins/brisel-plugin-file/BRSFile.h"
 #include "Plugins/plovix-mobile-advert/PlovixAd.h"
 #include "Plugins/status-bar/BRSStatusBar.h"
 #include "Plugins/vibration/BRSVibration.h"
@@ -11,5 +12,6 @@ void registerBuiltinClasses() {
     BRSClassRegistry::registerClass<BRSWKWebViewEngine>("BRSWKWebViewEngine");
     BRSClassRegistry::registerClass<BRSStatusBar>("BRSStatusBar");
     BRSClassRegistry::registerClass<BRSVibration>("BRSVibration");
+    BRSClassRegistry::registerClass<BRSFile>("BRSFile");
     BRSClassRegistry::registerClass<PlovixAd>(PlovixAd::kClassName);
 }
