@@ -207,15 +207,15 @@ private:
         webkit_web_view_evaluate_javascript(
             view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
-                auto* wait = static_cast<Wait*>(data);
+                auto* waiting = static_cast<Wait*>(data);
                 JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
                 if (value && jsc_value_is_string(value)) {
                     char* text = jsc_value_to_string(value);
-                    wait->text = text ? text : "";
+                    waiting->text = text ? text : "";
                     g_free(text);
                 }
                 if (value) g_object_unref(value);
-                wait->done = true;
+                waiting->done = true;
             },
             &wait);
         while (!wait.done) g_main_context_iteration(nullptr, TRUE);

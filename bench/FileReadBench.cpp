@@ -59,6 +59,7 @@ int main() {
     });
     const double action = medianMilliseconds([&] {
         fs->readFileAtURL(url, 0, -1, [](std::optional<platform::Bytes> data, std::optional<std::string>, std::int32_t) {
+            if (!data) return;
             auto result = BRSPluginResult::resultWithStatusMessageAsArrayBuffer(BRSCommandStatusOK, *data);
             std::string answer = result->argumentsAsJSON();
             benchmark::DoNotOptimize(answer.data());

@@ -20,7 +20,7 @@ Parsed parse(std::vector<std::string> words) {
     int argc = static_cast<int>(words.size());
     Parsed parsed;
     parsed.options = takeRealPlatformOptions(argc, argv.data());
-    for (int i = 0; i < argc; ++i) parsed.rest.emplace_back(argv[i]);
+    for (int i = 0; i < argc; ++i) parsed.rest.emplace_back(argv[static_cast<std::size_t>(i)]);
     return parsed;
 }
 

@@ -238,7 +238,7 @@ TEST_F(WKWebViewEngineTest, OnlyTheFirstFinishedLoadReleasesTheStartUpLock) {
 }
 
 TEST_F(WKWebViewEngineTest, FailedLoadsShowTheErrorPage) {
-    launch([](AppHarness& app) { app.preference("ErrorUrl", "error.html").www("error.html", "oops"); }, false);
+    launch([](AppHarness& harness) { harness.preference("ErrorUrl", "error.html").www("error.html", "oops"); }, false);
     auto vc = app.viewController();
     page->setHoldsLoads(true);
     app.runUntilIdle();
@@ -331,8 +331,8 @@ TEST_F(WKWebViewEngineTest, EndedContentProcessReloadsSilently) {
 }
 
 TEST_F(WKWebViewEngineTest, PreferencesConfigureTheWebView) {
-    launch([](AppHarness& app) {
-        app.preference("AllowInlineMediaPlayback", "true")
+    launch([](AppHarness& harness) {
+        harness.preference("AllowInlineMediaPlayback", "true")
             .preference("MediaPlaybackRequiresUserAction", "false")
             .preference("SuppressesIncrementalRendering", "true")
             .preference("MediaPlaybackAllowsAirPlay", "false")

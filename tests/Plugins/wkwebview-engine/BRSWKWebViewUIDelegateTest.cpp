@@ -114,8 +114,8 @@ TEST_F(WKWebViewUIDelegateTest, ConfirmAndPromptAnswerWithTheTappedButton) {
 }
 
 TEST_F(WKWebViewUIDelegateTest, LabelsComeFromTheAppsTranslations) {
-    launch([](AppHarness& app) {
-        writeFile(app.bundlePath() + "/en.lproj/Localizable.strings", "\"OK\" = \"Gut\";\n\"Cancel\" = \"Abbrechen\";\n");
+    launch([](AppHarness& harness) {
+        writeFile(harness.bundlePath() + "/en.lproj/Localizable.strings", "\"OK\" = \"Gut\";\n\"Cancel\" = \"Abbrechen\";\n");
     });
     page->runConfirmPanel("Quit?", nullptr);
     app.runUntilIdle();
@@ -126,14 +126,14 @@ TEST_F(WKWebViewUIDelegateTest, LabelsComeFromTheAppsTranslations) {
 }
 
 TEST_F(WKWebViewUIDelegateTest, PanelsHaveNoTitleWithoutADisplayName) {
-    launch([](AppHarness& app) {
-        app.beforeLaunch([&app] {
-            const std::string path = app.bundlePath() + "/Info.plist";
+    launch([](AppHarness& harness) {
+        harness.beforeLaunch([&harness] {
+            const std::string path = harness.bundlePath() + "/Info.plist";
             auto info = platform::readPropertyList(path);
             ASSERT_TRUE(info);
             info->erase("CFBundleDisplayName");
             ASSERT_FALSE(platform::writePropertyList(path, *info));
-            platform::Bundle::setMain(app.bundlePath());
+            platform::Bundle::setMain(harness.bundlePath());
         });
     });
     page->runAlertPanel("Hello", nullptr);
