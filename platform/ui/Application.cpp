@@ -56,6 +56,7 @@ Application& Application::shared() {
         registerProcessReset([] {
             auto& current = shared();
             auto delegate = std::move(current.delegate_);  // released after the reset, not during it
+            auto windows = std::move(current.windows_);
             current = Application();
         });
         return Application();
@@ -63,20 +64,18 @@ Application& Application::shared() {
     return app;
 }
 
-std::vector<std::shared_ptr<Window>> Application::windows() const {
-    std::vector<std::shared_ptr<Window>> result;
-    for (const auto& weak : windows_) {
-        if (auto window = weak.lock()) result.push_back(std::move(window));
-    }
-    return result;
+void Application::windowBecameKey(const std::shared_ptr<Window>& window) {
+    if (std::find(windows_.begin(), windows_.end(), window) == windows_.end()) windows_.push_back(window);
+    keyWindow_ = window;
 }
 
-void Application::windowBecameKey(const std::shared_ptr<Window>& window) {
-    std::erase_if(windows_, [](const std::weak_ptr<Window>& w) { return w.expired(); });
-    const bool known = std::any_of(windows_.begin(), windows_.end(),
-                                   [&](const std::weak_ptr<Window>& w) { return w.lock() == window; });
-    if (!known) windows_.push_back(window);
-    keyWindow_ = window;
+void Application::windowWasHidden(const Window& window) {
+    const auto it = std::find_if(windows_.begin(), windows_.end(), [&](const auto& w) { return w.get() == &window; });
+    if (it == windows_.end()) return;
+    const auto keep = *it;  // released after the list is consistent again
+    windows_.erase(it);
+    if (keyWindow_.lock() == keep) keyWindow_ = windows_.empty() ? nullptr : windows_.back();
+    updateStatusBarAppearance();
 }
 
 bool Application::canOpenURL(const Url& url) const {

@@ -250,15 +250,21 @@ bool GtkDisplay::isRunning() { return state().running; }
 
 void GtkDisplay::sync() {
     auto& current = state();
-    auto window = Application::shared().keyWindow();
-    auto root = window ? window->rootViewController() : nullptr;
+    // The app's own window is the first shown; windows shown after it (to present from) stay
+    // below what they present.
+    const auto windows = Application::shared().windows();
+    auto root = windows.empty() ? nullptr : windows.front()->rootViewController();
     show(root, current.main, true);
 
-    // Presented screens, in the order of the presentation stack; alert panels are dialogs.
+    // Presented screens, window by window in the order of each presentation stack; alert panels
+    // are dialogs.
     std::vector<std::shared_ptr<ViewController>> stack;
-    for (auto controller = root ? root->presentedViewController() : nullptr; controller;
-         controller = controller->presentedViewController()) {
-        if (!std::dynamic_pointer_cast<AlertController>(controller)) stack.push_back(controller);
+    for (const auto& window : windows) {
+        const auto bottom = window->rootViewController();
+        for (auto controller = bottom ? bottom->presentedViewController() : nullptr; controller;
+             controller = controller->presentedViewController()) {
+            if (!std::dynamic_pointer_cast<AlertController>(controller)) stack.push_back(controller);
+        }
     }
     std::erase_if(current.presented, [&](PresentedSurface& presented) {
         auto controller = presented.controller.lock();
