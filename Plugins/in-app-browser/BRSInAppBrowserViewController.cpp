@@ -257,9 +257,9 @@ void BRSInAppBrowserViewController::navigateTo(const platform::Url& url) {
         self->lockState_ = LockState::Held;
         self->userAgentLockToken_ = token;
         BRSUserAgentUtil::setUserAgent(self->userAgent_, token);
-        auto request = std::move(*self->requestAwaitingLock_);
+        auto awaiting = std::move(*self->requestAwaitingLock_);
         self->requestAwaitingLock_.reset();
-        self->loadNow(request);
+        self->loadNow(awaiting);
     });
 }
 
