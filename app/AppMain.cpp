@@ -22,6 +22,8 @@ std::optional<AppOptions> parseAppOptions(int argc, char** argv, const std::stri
             options.bundlePath = *v;
         } else if (arg == "--home" && (v = value())) {
             options.home = *v;
+        } else if (arg == "--ad-network" && (v = value())) {
+            options.adNetwork = *v;
         } else if (arg == "--exit-after" && (v = value())) {
             char* end = nullptr;
             double seconds = std::strtod(v->c_str(), &end);
@@ -31,7 +33,7 @@ std::optional<AppOptions> parseAppOptions(int argc, char** argv, const std::stri
             }
             options.exitAfter = seconds;
         } else {
-            std::fprintf(stderr, "usage: brisel [--bundle DIR] [--home DIR] [--exit-after SECONDS] [--screen WxH] [--open-url URL]\n");
+            std::fprintf(stderr, "usage: brisel [--bundle DIR] [--home DIR] [--exit-after SECONDS] [--ad-network FILE] [--screen WxH] [--open-url URL]\n");
             return std::nullopt;
         }
     }

@@ -8,6 +8,7 @@ struct AppOptions {
     std::string bundlePath;             // --bundle DIR (default: the template bundle)
     std::optional<std::string> home;    // --home DIR (default: the container under $XDG_DATA_HOME)
     std::optional<double> exitAfter;    // --exit-after SECONDS
+    std::optional<std::string> adNetwork;  // --ad-network FILE: the simulated ad network's scenario
 };
 
 // Parses the command line; nullopt (after a message on stderr) when it is wrong.

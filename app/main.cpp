@@ -1,5 +1,7 @@
 #include <chrono>
+#include <cstdio>
 
+#include "app/AdNetworkScenario.h"
 #include "app/AppDelegate.h"
 #include "app/AppMain.h"
 #include "app/RealPlatform.h"
@@ -12,6 +14,12 @@ int main(int argc, char** argv) {
     auto options = parseAppOptions(argc, argv, BRS_TEMPLATE_BUNDLE);
     if (!options) return 2;
     prepareApp(*options);
+    if (options->adNetwork) {
+        if (auto wrong = applyAdNetworkScenarioFile(*options->adNetwork)) {
+            std::fprintf(stderr, "brisel: --ad-network %s: %s\n", options->adNetwork->c_str(), wrong->c_str());
+            return 2;
+        }
+    }
     prepareRealPlatform(*realOptions);
     // Outside tests, URLs the app opens in the system go to the desktop.
     platform::Application::shared().setDesktopHandOffEnabled(true);

@@ -8,6 +8,10 @@
 
 // Class lookup by run-time name. Filled explicitly at start-up (registerBuiltinClasses() of the
 // app, registerShellClasses() of the shell); tests register their own classes.
+//
+// Threading: any thread (one lock guards the table; factories run outside it).
+// Lifetime: the table lives for the process; a registration replaces an earlier one of the same
+// name. create() hands the caller the only reference to the new object.
 namespace BRSClassRegistry {
 
 using Factory = std::function<std::shared_ptr<BRSObject>()>;

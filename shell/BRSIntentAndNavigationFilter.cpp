@@ -3,14 +3,12 @@
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Application.h"
-#include "shell/BRSViewController.h"
 
 using platform::format;
 using platform::log;
 
 void BRSIntentAndNavigationFilter::pluginInitialize() {
-    if (auto viewController = std::dynamic_pointer_cast<BRSViewController>(this->viewController()))
-        viewController->parseSettingsWithParser(*this);
+    if (auto viewController = this->viewController()) viewController->parseSettingsWithParser(*this);
 }
 
 void BRSIntentAndNavigationFilter::parserDidStartDocument(platform::XmlParser&) {

@@ -17,6 +17,7 @@
 #include "platform/ui/SimulatedDevice.h"
 #include "shell/BRSCommandDelegate.h"
 #include "shell/BRSInvokedUrlCommand.h"
+#include "shell/BRSMainThread.h"
 #include "shell/BRSPluginResult.h"
 
 using platform::Error;
@@ -54,6 +55,7 @@ bool isInsideFolder(const std::string& path, const std::string& folder) {
 // ---- plugin
 
 void BRSLocalStorage::pluginInitialize() {
+    BRS_ASSERT_MAIN_THREAD();
     std::weak_ptr<BRSLocalStorage> weakSelf = weakAs<BRSLocalStorage>();
     platform::NotificationCenter::defaultCenter().addObserver(
         platform::UIApplicationWillResignActiveNotification, nullptr,
@@ -85,6 +87,7 @@ void BRSLocalStorage::onAppTerminate() { onResignActive(); }
 void BRSLocalStorage::onReset() { restore(nullptr); }
 
 void BRSLocalStorage::onResignActive() {
+    BRS_ASSERT_MAIN_THREAD();
     const auto exitsOnSuspend = platform::Bundle::main()->objectForInfoDictionaryKey("UIApplicationExitsOnSuspend");
     const bool exits = exitsOnSuspend && platform::isNumber(*exitsOnSuspend) &&
                        (exitsOnSuspend->is_boolean() ? exitsOnSuspend->get<bool>() : exitsOnSuspend->get<double>() != 0);
@@ -127,6 +130,7 @@ void BRSLocalStorage::backup(const BRSInvokedUrlCommand* command) {
 }
 
 void BRSLocalStorage::restore(const BRSInvokedUrlCommand* command) {
+    BRS_ASSERT_MAIN_THREAD();
     send(copyNewer(false), command ? command->callbackId() : std::nullopt);
 }
 

@@ -22,6 +22,12 @@ inline constexpr const char* kBRSLocalStorageErrorDomain = "BRSLocalStorageError
 // the web view's files to a backup folder of the app when the app resigns active or terminates,
 // copies newer backups back when a page load starts, and offers the page "backup" and "restore".
 // Its start-up fix-up repairs the storage locations on every launch.
+//
+// Threading: main thread only, except backup(), which also runs on the global queue when the app
+// resigns active (copies in both directions are serialised by one process-wide lane), and the
+// static helpers, which any thread may call.
+// Lifetime: a plugin like any other (see BRSPlugin); the background backup holds it weakly and
+// does nothing once it is gone.
 class BRSLocalStorage : public BRSPlugin {
 public:
     using BackupSet = std::vector<std::shared_ptr<BRSBackupInfo>>;

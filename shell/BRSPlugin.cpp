@@ -5,6 +5,7 @@
 #include "platform/ui/View.h"
 #include "platform/web/LegacyWebView.h"
 #include "platform/web/WebView.h"
+#include "shell/BRSMainThread.h"
 #include "shell/BRSNotifications.h"
 #include "shell/BRSWebViewEngineProtocol.h"
 
@@ -18,6 +19,7 @@ const void* observerKey(const BRSPlugin* plugin) { return static_cast<const BRSO
 BRSPlugin::~BRSPlugin() { platform::NotificationCenter::defaultCenter().removeObserver(observerKey(this)); }
 
 void BRSPlugin::initWithWebViewEngine(const std::shared_ptr<BRSWebViewEngineProtocol>& engine) {
+    BRS_ASSERT_MAIN_THREAD();
     auto& center = platform::NotificationCenter::defaultCenter();
     std::weak_ptr<BRSPlugin> weakSelf = weakAs<BRSPlugin>();
     std::weak_ptr<const void> owner = weak_from_this();

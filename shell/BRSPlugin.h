@@ -10,18 +10,27 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UrlRequest.h"
 #include "shell/BRSObject.h"
+#include "shell/BRSPluginHost.h"
 
 class BRSCommandDelegate;
 class BRSInvokedUrlCommand;
 class BRSWebViewEngineProtocol;
 namespace platform {
 class View;
-class ViewController;
 class ScrollView;
 class ApplicationDelegate;
 }  // namespace platform
 
 // The base class of every native plugin, the two web-view engines included.
+//
+// Threading: main thread only, except hasPendingOperation (any thread) and what a subclass says
+// of its own members. Page actions, hooks and votes are called on the main thread.
+// Lifetime: made by the class registry with the plain constructor (which stays trivial), then
+// initWithWebViewEngine() (service plugins) or initWithFrame() (engines), then registered with
+// the view controller, which sets viewController() and commandDelegate() and calls
+// pluginInitialize(). The view controller owns the plugin; the plugin holds the view controller,
+// command delegate and engine weakly, so each accessor may give nullptr once they are gone.
+// dispose() runs at teardown; the plugin may outlive it (a task it posted may still hold it).
 class BRSPlugin : public BRSObject {
 public:
     using Action = std::function<void(BRSPlugin&, const BRSInvokedUrlCommand&)>;
@@ -56,8 +65,9 @@ public:
 
     std::shared_ptr<BRSWebViewEngineProtocol> webViewEngine() const { return webViewEngine_.lock(); }
     void setWebViewEngine(const std::shared_ptr<BRSWebViewEngineProtocol>& engine) { webViewEngine_ = engine; }
-    std::shared_ptr<platform::ViewController> viewController() const { return viewController_.lock(); }
-    virtual void setViewController(const std::shared_ptr<platform::ViewController>& vc) { viewController_ = vc; }
+    // The shell's view controller, as far as plugins may use it (nullptr once it is gone).
+    std::shared_ptr<BRSPluginHost> viewController() const { return viewController_.lock(); }
+    virtual void setViewController(const std::shared_ptr<BRSPluginHost>& vc) { viewController_ = vc; }
     std::shared_ptr<BRSCommandDelegate> commandDelegate() const { return commandDelegate_.lock(); }
     virtual void setCommandDelegate(const std::shared_ptr<BRSCommandDelegate>& delegate) { commandDelegate_ = delegate; }
     bool hasPendingOperation() const { return hasPendingOperation_.load(); }
@@ -75,7 +85,7 @@ protected:
 private:
     std::atomic<bool> hasPendingOperation_{false};
     std::weak_ptr<BRSWebViewEngineProtocol> webViewEngine_;
-    std::weak_ptr<platform::ViewController> viewController_;
+    std::weak_ptr<BRSPluginHost> viewController_;
     std::weak_ptr<BRSCommandDelegate> commandDelegate_;
 };
 

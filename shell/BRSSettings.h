@@ -8,6 +8,10 @@
 
 // The settings dictionary: lower-cased preference names to their texts. One shared object: the
 // configuration reader fills it, the view controller holds it and every reader sees its writes.
+//
+// Threading: main thread only (a plain map; it is written while the view loads and read after).
+// Lifetime: shared by whoever holds the reference; the view controller replaces its reference
+// when it reloads the configuration, so holders of the old one keep the old values.
 using BRSSettings = std::map<std::string, std::string>;
 using BRSSettingsRef = std::shared_ptr<BRSSettings>;
 

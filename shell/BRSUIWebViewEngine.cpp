@@ -13,7 +13,6 @@
 #include "shell/BRSNotifications.h"
 #include "shell/BRSUIWebViewDelegate.h"
 #include "shell/BRSUserAgentUtil.h"
-#include "shell/BRSViewController.h"
 
 using platform::format;
 using platform::log;
@@ -33,8 +32,8 @@ int paginationSetting(const BRSSettings& settings, std::string_view key, const s
     return 0;
 }
 
-std::shared_ptr<BRSViewController> viewControllerOf(const std::shared_ptr<BRSPlugin>& engine) {
-    return engine ? std::dynamic_pointer_cast<BRSViewController>(engine->viewController()) : nullptr;
+std::shared_ptr<BRSPluginHost> viewControllerOf(const std::shared_ptr<BRSPlugin>& engine) {
+    return engine ? engine->viewController() : nullptr;
 }
 
 // The engine's web view, as the object of the notifications about it.
@@ -195,14 +194,14 @@ void BRSUIWebViewNavigationDelegate::webViewDidFinishLoad(platform::LegacyWebVie
 
     const auto engine = enginePlugin();
     const auto viewController = viewControllerOf(engine);
-    BRSUserAgentUtil::releaseLock(viewController ? viewController->userAgentLockToken() : nullptr);
+    if (viewController) viewController->userAgentLock().release();
     // (The simulated platform shows no network-activity indicator, so there is none to hide.)
     if (auto view = engineViewOf(engine)) platform::NotificationCenter::defaultCenter().post(BRSPageDidLoadNotification, view);
 }
 
 void BRSUIWebViewNavigationDelegate::didFailLoadWithError(platform::LegacyWebView& webView, const platform::Error& error) {
     const auto viewController = viewControllerOf(enginePlugin());
-    BRSUserAgentUtil::releaseLock(viewController ? viewController->userAgentLockToken() : nullptr);
+    if (viewController) viewController->userAgentLock().release();
 
     const std::string message = format("Failed to load webpage with error: %@", error.description);
     log(message);

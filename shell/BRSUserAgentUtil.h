@@ -24,3 +24,17 @@ public:
     // Registers the text as the process-wide default user agent of the older web view.
     static void setUserAgent(const std::string& userAgent, std::int64_t lockToken);
 };
+
+// A holder's place in the user-agent lock: the token it was granted, 0 while it holds nothing.
+// Main thread only.
+class BRSUserAgentLock {
+public:
+    std::int64_t token() const { return token_; }
+    // Records the token acquireLock() granted.
+    void hold(std::int64_t token) { token_ = token; }
+    // Frees the lock or hands it to the first waiter; does nothing when nothing is held.
+    void release() { BRSUserAgentUtil::releaseLock(&token_); }
+
+private:
+    std::int64_t token_ = 0;
+};

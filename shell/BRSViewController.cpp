@@ -16,6 +16,7 @@
 #include "shell/BRSCommandQueue.h"
 #include "shell/BRSConfigParser.h"
 #include "shell/BRSLocalStorage.h"
+#include "shell/BRSMainThread.h"
 #include "shell/BRSNotifications.h"
 #include "shell/BRSPlugin.h"
 #include "shell/BRSTimer.h"
@@ -48,8 +49,9 @@ void BRSViewController::init() { __init(); }
 // Shared initialisation
 
 void BRSViewController::__init() {
+    BRS_ASSERT_MAIN_THREAD();
     if (initialized_) return;
-    auto self = std::static_pointer_cast<BRSViewController>(shared_from_this());
+    auto self = sharedSelf();
 
     commandQueue_ = std::make_shared<BRSCommandQueue>();
     commandQueue_->initWithViewController(self);
@@ -131,6 +133,7 @@ void BRSViewController::loadSettings() {
 // Start-up
 
 void BRSViewController::viewDidLoad() {
+    BRS_ASSERT_MAIN_THREAD();
     platform::ViewController::viewDidLoad();
     loadSettings();
 
@@ -156,7 +159,7 @@ void BRSViewController::viewDidLoad() {
     }
 
     auto startUrl = appUrl();
-    std::weak_ptr<BRSViewController> weak = std::static_pointer_cast<BRSViewController>(shared_from_this());
+    std::weak_ptr<BRSViewController> weak = sharedSelf();
     BRSUserAgentUtil::acquireLock([weak, startUrl](std::int64_t token) {
         auto self = weak.lock();
         if (!self) return;
@@ -273,7 +276,7 @@ std::string BRSViewController::userAgent() {
 }
 
 void BRSViewController::setLockToken(std::int64_t token) {
-    userAgentLockToken_ = token;
+    userAgentLock_.hold(token);
     BRSUserAgentUtil::setUserAgent(userAgent(), token);
 }
 
@@ -316,6 +319,7 @@ std::vector<int> BRSViewController::parseInterfaceOrientations(const std::option
 // Plugin registry
 
 std::shared_ptr<BRSPlugin> BRSViewController::getCommandInstance(const std::string& pluginName) {
+    BRS_ASSERT_MAIN_THREAD();
     auto mapped = pluginsMap_->find(platform::toLower(pluginName));
     if (mapped == pluginsMap_->end()) return nullptr;
     const std::string className = mapped->second;
@@ -341,7 +345,8 @@ std::shared_ptr<BRSPlugin> BRSViewController::getCommandInstance(const std::stri
 }
 
 void BRSViewController::registerPlugin(const std::shared_ptr<BRSPlugin>& plugin, const std::string& className) {
-    plugin->setViewController(shared_from_this());
+    BRS_ASSERT_MAIN_THREAD();
+    plugin->setViewController(sharedSelf());
     plugin->setCommandDelegate(commandDelegate_);
     storePlugin(plugin, className);
     plugin->pluginInitialize();
@@ -363,7 +368,8 @@ std::vector<std::shared_ptr<BRSPlugin>> BRSViewController::registeredPlugins() c
 
 void BRSViewController::registerPluginWithPluginName(const std::shared_ptr<BRSPlugin>& plugin,
                                                      const std::string& pluginName) {
-    plugin->setViewController(shared_from_this());
+    BRS_ASSERT_MAIN_THREAD();
+    plugin->setViewController(sharedSelf());
     plugin->setCommandDelegate(commandDelegate_);
     const std::string className = plugin->className();
     storePlugin(plugin, className);
@@ -503,10 +509,11 @@ bool BRSViewController::shouldAutorotate() { return true; }
 
 void BRSViewController::teardown() {
     if (tornDown_ || !initialized_) return;
+    BRS_ASSERT_MAIN_THREAD();
     tornDown_ = true;
     platform::NotificationCenter::defaultCenter().removeObserver(
         static_cast<const void*>(static_cast<const platform::ViewController*>(this)));
-    BRSUserAgentUtil::releaseLock(&userAgentLockToken_);
+    userAgentLock_.release();
     if (commandQueue_) commandQueue_->dispose();
     for (auto& [name, plugin] : pluginObjects_)
         if (plugin) plugin->dispose();

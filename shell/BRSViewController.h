@@ -13,23 +13,16 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/ViewController.h"
+#include "shell/BRSPluginHost.h"
+#include "shell/BRSScreenOrientationDelegate.h"
 #include "shell/BRSSettings.h"
+#include "shell/BRSUserAgentUtil.h"
 
 class BRSCommandDelegate;
 class BRSCommandDelegateImpl;
 class BRSCommandQueue;
 class BRSPlugin;
 class BRSWebViewEngineProtocol;
-
-// Rotation questions that the shell's view controller and the browser window answer.
-class BRSScreenOrientationDelegate {
-public:
-    virtual ~BRSScreenOrientationDelegate() = default;
-    virtual unsigned supportedInterfaceOrientations() = 0;
-    // nullopt: not answered (callers then use their own default).
-    virtual std::optional<bool> shouldAutorotateToInterfaceOrientationAnswer(long /*orientation*/) { return std::nullopt; }
-    virtual bool shouldAutorotate() = 0;
-};
 
 using BRSPluginMap = std::map<std::string, std::string>;
 using BRSPluginMapRef = std::shared_ptr<BRSPluginMap>;
@@ -39,7 +32,15 @@ using BRSPluginObjects = std::map<std::string, std::shared_ptr<BRSPlugin>>;
 
 // The shell's one view controller: owner of the engine, the command queue, the command delegate,
 // the settings and the plugin instances.
-class BRSViewController : public platform::ViewController, public BRSScreenOrientationDelegate {
+//
+// Plugins and engines see it as a BRSPluginHost (BRSPlugin::viewController()); the rest of this
+// class is for the shell, the app and tests.
+// Threading: main thread only; the public entry points check it in debug builds.
+// Lifetime: created and owned by the app delegate (tests: by the harness); init() once after
+// creation, then viewDidLoad() when the view loads. It owns its engine, command queue, command
+// delegate and plugins, which hold it weakly. teardown() (also run by the destructor) disposes of
+// the plugins, releases the user-agent lock and detaches the web view; it is idempotent.
+class BRSViewController : public BRSPluginHost, public BRSScreenOrientationDelegate {
 public:
     BRSViewController() = default;
     ~BRSViewController() override;
@@ -50,8 +51,8 @@ public:
     // --- start-up and page loading
     void viewDidLoad() override;
     std::optional<platform::Url> appUrl();
-    std::optional<platform::Url> errorURL();
-    std::string userAgent();
+    std::optional<platform::Url> errorURL() override;
+    std::string userAgent() override;
     void setLockToken(std::int64_t token);
     std::shared_ptr<platform::View> newBriselViewWithFrame(const platform::Rect& frame);
     void createVekView();
@@ -62,11 +63,11 @@ public:
 
     // --- configuration
     std::optional<std::string> configFilePath() const;
-    void parseSettingsWithParser(platform::XmlParserDelegate& delegate);
+    void parseSettingsWithParser(platform::XmlParserDelegate& delegate) override;
     void loadSettings();
 
     // --- plugin registry
-    std::shared_ptr<BRSPlugin> getCommandInstance(const std::string& pluginName);
+    std::shared_ptr<BRSPlugin> getCommandInstance(const std::string& pluginName) override;
     void registerPlugin(const std::shared_ptr<BRSPlugin>& plugin, const std::string& className);
     void registerPluginWithPluginName(const std::shared_ptr<BRSPlugin>& plugin, const std::string& pluginName);
     std::optional<std::string> appURLScheme() const;
@@ -99,21 +100,19 @@ public:
     void teardown();
 
     // --- fields
-    std::shared_ptr<BRSWebViewEngineProtocol> webViewEngine() const { return webViewEngine_; }
+    std::shared_ptr<BRSWebViewEngineProtocol> webViewEngine() const override { return webViewEngine_; }
     void setWebViewEngine(std::shared_ptr<BRSWebViewEngineProtocol> engine) { webViewEngine_ = std::move(engine); }
-    std::shared_ptr<BRSCommandDelegate> commandDelegate() const;
-    std::shared_ptr<BRSCommandQueue> commandQueue() const { return commandQueue_; }
-    std::int64_t* userAgentLockToken() { return &userAgentLockToken_; }
+    std::shared_ptr<BRSCommandDelegate> commandDelegate() const override;
+    std::shared_ptr<BRSCommandQueue> commandQueue() const override { return commandQueue_; }
+    BRSUserAgentLock& userAgentLock() override { return userAgentLock_; }
     bool initialized() const { return initialized_; }
     const std::vector<int>& supportedOrientations() const { return supportedOrientations_; }
     void setSupportedOrientations(std::vector<int> orientations) { supportedOrientations_ = std::move(orientations); }
-    BRSPluginObjects& pluginObjects() { return pluginObjects_; }
-    // The plugin instances in the order their names were first registered (the order in which
-    // plugins are asked to vote on navigations).
-    std::vector<std::shared_ptr<BRSPlugin>> registeredPlugins() const;
+    const BRSPluginObjects& pluginObjects() const { return pluginObjects_; }
+    std::vector<std::shared_ptr<BRSPlugin>> registeredPlugins() const override;
     BRSPluginMapRef pluginsMap() const { return pluginsMap_; }
     BRSStartupPluginNamesRef startupPluginNames() const { return startupPluginNames_; }
-    BRSSettingsRef settings() const { return settings_; }
+    BRSSettingsRef settings() const override { return settings_; }
     const std::string& wwwFolderName() const { return wwwFolderName_; }
     void setWwwFolderName(std::string name) { wwwFolderName_ = std::move(name); }
     const std::string& startPage() const { return startPage_; }
@@ -122,12 +121,15 @@ public:
     void setConfigFile(std::string file) { configFile_ = std::move(file); }
     const std::optional<std::string>& baseUserAgent() const { return baseUserAgent_; }
     void setBaseUserAgent(std::optional<std::string> agent) { baseUserAgent_ = std::move(agent); }
-    std::shared_ptr<platform::View> webView() const;
+    std::shared_ptr<platform::View> webView() const override;
 
 protected:
     void __init();
 
 private:
+    std::shared_ptr<BRSViewController> sharedSelf() {
+        return std::static_pointer_cast<BRSViewController>(shared_from_this());
+    }
     void storePlugin(const std::shared_ptr<BRSPlugin>& plugin, const std::string& name);
 
 private:
@@ -135,7 +137,7 @@ private:
     std::shared_ptr<BRSCommandDelegateImpl> commandDelegate_;
     std::shared_ptr<BRSCommandQueue> commandQueue_;
     std::optional<std::string> userAgent_;
-    std::int64_t userAgentLockToken_ = 0;
+    BRSUserAgentLock userAgentLock_;
     bool initialized_ = false;
     std::vector<int> supportedOrientations_;
     BRSPluginObjects pluginObjects_;

@@ -16,7 +16,6 @@
 #include "shell/BRSNotifications.h"
 #include "shell/BRSPluginResult.h"
 #include "shell/BRSSettings.h"
-#include "shell/BRSViewController.h"
 
 using platform::Json;
 using platform::Rect;
@@ -200,7 +199,7 @@ void BRSStatusBar::setStyleForStatusBar(int style) {
         platform::Application::shared().setStatusBarStyle(style);
         return;
     }
-    if (auto controller = std::dynamic_pointer_cast<BRSViewController>(viewController())) {
+    if (auto controller = viewController()) {
         setSb_statusBarStyle(*controller, style);
         refreshStatusBarAppearance();
     }
@@ -215,7 +214,7 @@ void BRSStatusBar::hideStatusBar() {
         platform::Application::shared().setStatusBarHidden(true);
         return;
     }
-    if (auto controller = std::dynamic_pointer_cast<BRSViewController>(viewController())) {
+    if (auto controller = viewController()) {
         setSb_hideStatusBar(*controller, true);
         refreshStatusBarAppearance();
     }
@@ -226,7 +225,7 @@ void BRSStatusBar::showStatusBar() {
         platform::Application::shared().setStatusBarHidden(false);
         return;
     }
-    if (auto controller = std::dynamic_pointer_cast<BRSViewController>(viewController())) {
+    if (auto controller = viewController()) {
         setSb_hideStatusBar(*controller, false);
         refreshStatusBarAppearance();
     }

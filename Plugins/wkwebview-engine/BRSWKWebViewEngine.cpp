@@ -15,7 +15,6 @@
 #include "shell/BRSInvokedUrlCommand.h"
 #include "shell/BRSNotifications.h"
 #include "shell/BRSUserAgentUtil.h"
-#include "shell/BRSViewController.h"
 
 using platform::format;
 using platform::log;
@@ -67,8 +66,7 @@ void BRSWKWebViewEngine::pluginInitialize() {
     engineWebView_ = webView;
 
     auto controller = viewController();
-    if (auto shellController = std::dynamic_pointer_cast<BRSViewController>(controller))
-        webView->setCustomUserAgent(shellController->userAgent());
+    if (controller) webView->setCustomUserAgent(controller->userAgent());
 
     if (auto uiDelegate = std::dynamic_pointer_cast<platform::WebViewUIDelegate>(controller))
         webView->setUIDelegate(uiDelegate);
@@ -216,7 +214,7 @@ void BRSWKWebViewEngine::didReceiveScriptMessage(platform::UserContentController
                                                  const platform::ScriptMessage& message) {
     // Only the game page itself may send commands; an embedded frame of another origin may not.
     if (message.name != kMessageName || !message.frameInfo.isMainFrame) return;
-    auto controller = std::dynamic_pointer_cast<BRSViewController>(viewController());
+    auto controller = viewController();
     auto queue = controller ? controller->commandQueue() : nullptr;
     if (!queue) return;
     auto command = BRSInvokedUrlCommand::commandFromJson(message.body);
@@ -234,7 +232,7 @@ void BRSWKWebViewEngine::decidePolicyForNavigationAction(platform::WebView&, con
     if (action.navigationType == platform::NavigationType::Other) navigationType = kLegacyNavigationTypeOther;
 
     bool anyAnswered = false;
-    if (auto controller = std::dynamic_pointer_cast<BRSViewController>(viewController())) {
+    if (auto controller = viewController()) {
         for (const auto& plugin : controller->registeredPlugins()) {
             auto vote = plugin->shouldOverrideLoadWithRequest(request, navigationType);
             if (!vote) continue;
@@ -281,7 +279,7 @@ void BRSWKWebViewEngine::handleLoadFailure(const std::shared_ptr<platform::Navig
     const std::string message = format("Failed to load webpage with error: %@", error.description);
     log(message);
 
-    auto controller = std::dynamic_pointer_cast<BRSViewController>(viewController());
+    auto controller = viewController();
     auto errorUrl = controller ? controller->errorURL() : std::nullopt;
     if (!errorUrl) return;
     auto url = platform::Url::parse("?error=" + platform::legacyPercentEscape(message), *errorUrl);
@@ -297,8 +295,7 @@ void BRSWKWebViewEngine::handleLoadFailure(const std::shared_ptr<platform::Navig
 }
 
 void BRSWKWebViewEngine::releaseUserAgentLock() {
-    if (auto controller = std::dynamic_pointer_cast<BRSViewController>(viewController()))
-        BRSUserAgentUtil::releaseLock(controller->userAgentLockToken());
+    if (auto controller = viewController()) controller->userAgentLock().release();
 }
 
 void BRSWKWebViewEngine::postWithWebView(const char* name) {

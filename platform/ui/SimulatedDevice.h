@@ -28,6 +28,9 @@ public:
     void setStatusBarFrame(Rect frame);  // posts the status-bar-frame notification on change
     bool isStatusBarHidden() const { return statusBarHidden_; }
     void setStatusBarHidden(bool hidden);  // posts the status-bar-hidden notification on change
+    // What the screen's rounded corners, sensor housing and home indicator take from each edge.
+    EdgeInsets safeAreaInsets() const { return safeAreaInsets_; }
+    void setSafeAreaInsets(EdgeInsets insets) { safeAreaInsets_ = insets; }
     int interfaceOrientation() const { return orientation_; }
     const std::string& systemVersion() const { return systemVersion_; }
     void setSystemVersion(std::string version) { systemVersion_ = std::move(version); }
@@ -83,13 +86,14 @@ private:
     double screenScale_ = 2;
     Rect statusBarFrame_{0, 0, 375, 20};
     bool statusBarHidden_ = false;
+    EdgeInsets safeAreaInsets_;
     int orientation_ = InterfaceOrientationPortrait;
     std::string systemVersion_ = "12.0";
     std::string model_ = "SimulatedPhone";
     std::string locale_ = "en_US";
     bool multitasking_ = true;
     bool trackingEnabled_ = true;
-    std::string advertisingId_ = "00000000-0000-0000-0000-000000000000";
+    std::string advertisingId_ = "6F1A2B3C-4D5E-4F60-8A7B-9C0D1E2F3A4B";
     std::set<std::string> openableSchemes_{"http", "https", "mailto"};
     std::vector<Url> openedUrls_;
     std::vector<SystemSoundId> playedSounds_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/SimulatedDevice.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -89,6 +90,7 @@ bool View::isDescendantOfView(const View& view) const {
 void View::detachFromSuperview() {
     auto parent = superview_.lock();
     if (!parent) return;
+    LayoutConstraint::dropConstraintsReferring(*this);
     const std::size_t index = parent->indexOf(this);
     if (index < parent->subviews_.size()) parent->subviews_.erase(parent->subviews_.begin() + std::ptrdiff_t(index));
     superview_.reset();
@@ -170,9 +172,37 @@ void View::layoutIfNeeded() {
         auto controller = viewController_.lock();
         if (controller) controller->viewWillLayoutSubviews();
         layoutSubviews();
+        LayoutConstraint::layoutSubviews(*this);
         if (controller) controller->viewDidLayoutSubviews();
     }
     for (const auto& subview : std::vector(subviews_)) subview->layoutIfNeeded();
+}
+
+EdgeInsets View::safeAreaInsets() const {
+    auto top = window();
+    if (!top) return EdgeInsets{};
+    // This view's frame in the window's coordinates.
+    Point origin;
+    for (const View* v = this; v && v != top.get();) {
+        origin.x += v->frame_.x();
+        origin.y += v->frame_.y();
+        auto parent = v->superview_.lock();
+        v = parent.get();
+    }
+    const EdgeInsets device = SimulatedDevice::shared().safeAreaInsets();
+    const Rect window = top->bounds();
+    auto reach = [](double inset) { return inset > 0 ? inset : 0; };
+    return EdgeInsets{reach(device.top - origin.y), reach(device.left - origin.x),
+                      reach(origin.y + frame_.height() - (window.height() - device.bottom)),
+                      reach(origin.x + frame_.width() - (window.width() - device.right))};
+}
+
+std::shared_ptr<LayoutGuide> View::safeAreaLayoutGuide() {
+    if (!safeAreaGuide_) {
+        safeAreaGuide_ = std::make_shared<LayoutGuide>(weak_from_this());
+        safeAreaGuide_->self_ = safeAreaGuide_;
+    }
+    return safeAreaGuide_;
 }
 
 void ScrollView::setContentOffset(Point offset) {

@@ -6,6 +6,7 @@
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/LayoutConstraint.h"
 
 namespace platform {
 
@@ -88,6 +89,24 @@ public:
     bool needsLayout() const { return needsLayout_; }
     void layoutIfNeeded();
 
+    // Constraints (see LayoutConstraint). A view placed by constraints turns this off; the default
+    // leaves it to its frame and autoresizing mask.
+    bool translatesAutoresizingMaskIntoConstraints() const { return translatesAutoresizingMask_; }
+    void setTranslatesAutoresizingMaskIntoConstraints(bool on) { translatesAutoresizingMask_ = on; }
+    // What the device's rounded corners, sensor housing and home indicator leave free of this view:
+    // the part of the view outside the window's safe area (the device's safe-area insets), as
+    // insets from its bounds. Zero for a view in no window.
+    EdgeInsets safeAreaInsets() const;
+    std::shared_ptr<LayoutGuide> safeAreaLayoutGuide();
+    LayoutAnchor leftAnchor() { return anchor(LayoutAttribute::Left); }
+    LayoutAnchor rightAnchor() { return anchor(LayoutAttribute::Right); }
+    LayoutAnchor topAnchor() { return anchor(LayoutAttribute::Top); }
+    LayoutAnchor bottomAnchor() { return anchor(LayoutAttribute::Bottom); }
+    // The size the view's content asks for, where it has one (a plain view has none).
+    virtual std::optional<Size> intrinsicContentSize() const { return std::nullopt; }
+    // The active constraints installed on this view.
+    const std::vector<std::shared_ptr<LayoutConstraint>>& constraints() const { return constraints_; }
+
 protected:
     // Hooks for subclasses (a real display backend follows the model through these).
     virtual void didMoveToSuperview() {}
@@ -95,6 +114,8 @@ protected:
 
 private:
     friend class ViewController;
+    friend class LayoutConstraint;
+    LayoutAnchor anchor(LayoutAttribute attribute) { return LayoutAnchor{weak_from_this(), {}, attribute}; }
     void detachFromSuperview();  // without the hook; the caller re-attaches or calls it
     void attach(const std::shared_ptr<View>& view, std::size_t index);
     void resizeSubviews(Size oldSize);
@@ -118,6 +139,9 @@ private:
     std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
     bool needsLayout_ = true;
     std::weak_ptr<ViewController> viewController_;  // the controller whose view this is
+    bool translatesAutoresizingMask_ = true;
+    std::shared_ptr<LayoutGuide> safeAreaGuide_;
+    std::vector<std::shared_ptr<LayoutConstraint>> constraints_;
 };
 
 class ScrollView;

@@ -15,6 +15,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/SimulatedDevice.h"
 #include "platform/ui/Window.h"
+#include "platform/web-gtk/GtkModelViews.h"
 #include "platform/web-gtk/WebKitGtkBackend.h"
 #include "platform/web/LegacyWebView.h"
 #include "platform/web/WebView.h"
@@ -24,10 +25,12 @@ namespace {
 
 constexpr auto kSyncInterval = std::chrono::milliseconds(50);
 
-// A top-level window with a fixed layout in which the web view's widget is placed.
+// A top-level window with a fixed layout in which the web view's widget is placed, and in front
+// of it a layer on which the other views of the model are drawn.
 struct Surface {
     GtkWidget* window = nullptr;
     GtkWidget* fixed = nullptr;
+    std::unique_ptr<GtkModelViews> models;
 };
 
 struct PresentedSurface {
@@ -70,8 +73,14 @@ Surface makeSurface(Size size, bool isMain) {
     gtk_window_set_default_size(GTK_WINDOW(surface.window), static_cast<int>(size.width),
                                 static_cast<int>(size.height));
     gtk_window_set_resizable(GTK_WINDOW(surface.window), FALSE);
+    GtkWidget* overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(surface.window), overlay);
     surface.fixed = gtk_fixed_new();
-    gtk_container_add(GTK_CONTAINER(surface.window), surface.fixed);
+    gtk_container_add(GTK_CONTAINER(overlay), surface.fixed);
+    GtkWidget* layer = gtk_fixed_new();
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), layer);
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), layer, TRUE);
+    surface.models = std::make_unique<GtkModelViews>(layer);
     if (isMain) {
         g_signal_connect(surface.window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
                              dispatchMainAsync([] { SimulatedDevice::shared().terminate(); });
@@ -92,6 +101,7 @@ void destroySurface(Surface& surface) {
     GList* children = gtk_container_get_children(GTK_CONTAINER(surface.fixed));
     for (GList* child = children; child; child = child->next) WebKitGtkBackend::park(GTK_WIDGET(child->data));
     g_list_free(children);
+    surface.models.reset();
     gtk_widget_destroy(surface.window);
     surface = Surface{};
 }
@@ -248,6 +258,16 @@ void GtkDisplay::stop() {
 
 bool GtkDisplay::isRunning() { return state().running; }
 
+std::vector<GtkWidget*> GtkDisplay::widgetsForView(const View& view) {
+    auto& current = state();
+    if (current.main.models)
+        if (auto widgets = current.main.models->widgetsFor(view); !widgets.empty()) return widgets;
+    for (const auto& presented : current.presented)
+        if (presented.surface.models)
+            if (auto widgets = presented.surface.models->widgetsFor(view); !widgets.empty()) return widgets;
+    return {};
+}
+
 void GtkDisplay::sync() {
     auto& current = state();
     // The app's own window is the first shown; windows shown after it (to present from) stay
@@ -280,6 +300,26 @@ void GtkDisplay::sync() {
             it = current.presented.end() - 1;
         }
         show(controller, it->surface, false);
+    }
+
+    // The other views of the model, in front of the web views: the key window's tree on the main
+    // window (without the screens shown in windows of their own), each such screen's on its own.
+    std::vector<const View*> ownWindows;
+    for (const auto& presented : current.presented) {
+        auto controller = presented.controller.lock();
+        if (!controller || !controller->isViewLoaded() || !presented.surface.models) continue;
+        auto view = controller->view();
+        ownWindows.push_back(view.get());
+        presented.surface.models->sync(*view, view->frame().origin);
+    }
+    if (current.main.models) {
+        if (window) {
+            current.main.models->sync(*window, Point{}, [&](const View& view) {
+                return std::find(ownWindows.begin(), ownWindows.end(), &view) != ownWindows.end();
+            });
+        } else {
+            current.main.models->clear();
+        }
     }
 
     // Dialogs of panels the app dismissed itself.

@@ -2,7 +2,6 @@
 
 // The shared page-bridge contract (tests/fixtures/bridge-contract.json), for C++ tests.
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,8 +10,7 @@
 #include "shell/BRSPluginResult.h"
 
 inline platform::Json loadBridgeContract() {
-    const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "bridge-contract.json";
-    std::ifstream in(path);
+    std::ifstream in(std::string(BRS_SOURCE_DIR) + "/tests/fixtures/bridge-contract.json");
     std::stringstream text;
     text << in.rdbuf();
     return platform::parseJson(text.str()).value_or(platform::Json());

@@ -47,7 +47,7 @@ TEST(StartupTest, ColdStartLogsAndLoadsTheStartPage) {
     EXPECT_EQ(engine->view->frame(), vc->view()->bounds());
     // The process-wide user agent is the view controller's, and the lock is held for the first load.
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey("UserAgent"), vc->userAgent());
-    EXPECT_EQ(*vc->userAgentLockToken(), 1);
+    EXPECT_EQ(vc->userAgentLock().token(), 1);
     // The backup type is written back as text.
     EXPECT_EQ(briselSettingForKey(*vc->settings(), "backupwebstorage"), "cloud");
 }

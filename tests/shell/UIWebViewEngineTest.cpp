@@ -113,7 +113,7 @@ TEST(UIWebViewEngineTest, DefaultEngineLoadsTheStartPageAndReleasesTheLock) {
     EXPECT_LT(reset, finished);
     EXPECT_LT(finished, gave);
     EXPECT_EQ(granted, std::vector<std::int64_t>{2});
-    EXPECT_EQ(*vc->userAgentLockToken(), 0);
+    EXPECT_EQ(vc->userAgentLock().token(), 0);
     EXPECT_EQ(t.engine->URL()->absoluteString(), startUrl);
     EXPECT_EQ(notifications, (std::vector<std::string>{"BRSPluginResetNotification (web view)",
                                                         "BRSPageDidLoadNotification (web view)"}));
@@ -278,7 +278,7 @@ TEST(UIWebViewEngineTest, FailedLoadAndTheErrorPage) {
         const std::string errorPage = t.wwwUrl("error.html") + query;
         EXPECT_TRUE(t.app.log().contains(message));
         EXPECT_EQ(t.app.log().contains(errorPage), c.errorUrl);
-        EXPECT_EQ(*t.app.viewController()->userAgentLockToken(), 0);
+        EXPECT_EQ(t.app.viewController()->userAgentLock().token(), 0);
         ASSERT_EQ(t.page->loads().size(), c.loadsErrorPage ? 2u : 1u);
         if (c.loadsErrorPage) {
             EXPECT_EQ(t.page->loads()[1].request->url->absoluteString(), errorPage);

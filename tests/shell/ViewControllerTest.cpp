@@ -195,7 +195,7 @@ TEST(TeardownTest, DisposesPluginsReleasesTheLockAndBlanksThePage) {
 
     vc->teardown();
     EXPECT_EQ(waiter, 2);  // released through the view controller's token
-    EXPECT_EQ(*vc->userAgentLockToken(), 0);
+    EXPECT_EQ(vc->userAgentLock().token(), 0);
     EXPECT_EQ(CountingPlugin::disposals, 1);
     EXPECT_EQ(plugin->viewController(), nullptr);
     EXPECT_EQ(engine->htmls.back(), "about:blank");

@@ -31,7 +31,7 @@ void TestEngine::evaluateJavaScript(const std::string& script, EvaluationComplet
 }
 
 void TestEngine::fetchCommands() {
-    auto viewController = std::dynamic_pointer_cast<BRSViewController>(this->viewController());
+    auto viewController = this->viewController();
     auto queue = viewController ? viewController->commandQueue() : nullptr;
     if (queue) queue->fetchCommandsFromJs();
 }

@@ -119,7 +119,7 @@ TEST_F(WKWebViewEngineTest, StartUpBuildsTheWebViewAndLoadsTheStartPage) {
     auto& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(BRSPluginResetNotification, webView.get(), [&](const platform::Notification&) { ++resets; });
     center.addObserver(BRSPageDidLoadNotification, webView.get(), [&](const platform::Notification&) { ++pageLoads; });
-    EXPECT_EQ(*vc->userAgentLockToken(), 1);
+    EXPECT_EQ(vc->userAgentLock().token(), 1);
     app.runUntilIdle();
 
     EXPECT_EQ(vc->pluginObjects().at("BRSWKWebViewEngine"), engine);
@@ -146,7 +146,7 @@ TEST_F(WKWebViewEngineTest, StartUpBuildsTheWebViewAndLoadsTheStartPage) {
     EXPECT_EQ(start.userAgent, vc->userAgent());
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(pageLoads, 1);
-    EXPECT_EQ(*vc->userAgentLockToken(), 0);
+    EXPECT_EQ(vc->userAgentLock().token(), 0);
 }
 
 TEST_F(WKWebViewEngineTest, ScriptMessageRunsOneCommandAtOnceAndAnswersOnALaterTurn) {
@@ -222,7 +222,7 @@ TEST_F(WKWebViewEngineTest, PluginsVoteOnEveryNavigation) {
 
 TEST_F(WKWebViewEngineTest, OnlyTheFirstFinishedLoadReleasesTheStartUpLock) {
     launch();
-    EXPECT_EQ(*app.viewController()->userAgentLockToken(), 0);
+    EXPECT_EQ(app.viewController()->userAgentLock().token(), 0);
 
     // Someone else (a browser window) holds the lock now; a later page load must not free it.
     std::int64_t other = 0;
@@ -242,7 +242,7 @@ TEST_F(WKWebViewEngineTest, FailedLoadsShowTheErrorPage) {
     auto vc = app.viewController();
     page->setHoldsLoads(true);
     app.runUntilIdle();
-    ASSERT_EQ(*vc->userAgentLockToken(), 1);
+    ASSERT_EQ(vc->userAgentLock().token(), 1);
 
     const std::string failure = "Failed to load webpage with error: load failed";
     const std::string errorPage =
@@ -252,7 +252,7 @@ TEST_F(WKWebViewEngineTest, FailedLoadsShowTheErrorPage) {
     auto loads = page->loads().size();
     page->play({SimulatedPage::LoadEvent::start(), SimulatedPage::LoadEvent::fail(-1004)});
     app.runUntilIdle();
-    EXPECT_EQ(*vc->userAgentLockToken(), 0);
+    EXPECT_EQ(vc->userAgentLock().token(), 0);
     EXPECT_EQ(app.log().count(failure), 1u);
     EXPECT_EQ(app.log().count(errorPage), 1u);
     ASSERT_EQ(page->loads().size(), loads + 1);
@@ -287,7 +287,7 @@ TEST_F(WKWebViewEngineTest, FailedLoadWithoutErrorUrlOnlyLogs) {
     app.runUntilIdle();
     EXPECT_TRUE(app.log().contains("Failed to load webpage with error: load failed"));
     EXPECT_EQ(page->loads().size(), loads);
-    EXPECT_EQ(*app.viewController()->userAgentLockToken(), 0);
+    EXPECT_EQ(app.viewController()->userAgentLock().token(), 0);
 }
 
 TEST_F(WKWebViewEngineTest, ComingToTheForegroundReloadsAnEmptyPage) {

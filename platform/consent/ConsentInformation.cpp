@@ -1,0 +1,65 @@
+#include "platform/consent/ConsentInformation.h"
+
+#include "platform/core/AppContainer.h"
+#include "platform/core/FileManager.h"
+#include "platform/core/Log.h"
+#include "platform/core/Process.h"
+#include "platform/core/RunLoop.h"
+
+namespace platform {
+
+ConsentInformation& ConsentInformation::shared() {
+    static ConsentInformation* information = [] {
+        registerProcessReset([] {
+            information->scenario_ = ConsentScenario{};
+            information->status_.reset();
+            information->calls_.clear();
+        });
+        return new ConsentInformation();
+    }();
+    return *information;
+}
+
+std::string ConsentInformation::storePath() { return AppContainer::current()->libraryPath() + "/ConsentSDK/consent.json"; }
+
+void ConsentInformation::record(const std::string& name, Json arguments) {
+    calls_.push_back(Json{{"name", name}, {"arguments", std::move(arguments)}});
+}
+
+void ConsentInformation::requestConsentInfoUpdate(const std::vector<std::string>& publisherIds,
+                                                  UpdateCompletion completion) {
+    record("ConsentInformation.update", Json{{"publisherIds", publisherIds}});
+    std::optional<Error> error;
+    if (scenario_.updateError) error = Error{"SimulatedConsent", 1, *scenario_.updateError};
+    dispatchAfter(scenario_.answerDelay, [error = std::move(error), completion = std::move(completion)]() mutable {
+        auto run = std::move(completion);  // released after the call
+        if (run) run(error);
+    });
+}
+
+ConsentStatus ConsentInformation::consentStatus() const {
+    if (!status_) {
+        status_ = ConsentStatusUnknown;
+        if (auto text = FileManager::contentsOfFile(storePath())) {
+            auto stored = parseJson(*text);
+            if (stored && stored->is_object() && (*stored)["status"].is_number_integer()) {
+                const auto value = (*stored)["status"].get<long long>();
+                if (value == ConsentStatusNonPersonalized || value == ConsentStatusPersonalized)
+                    status_ = static_cast<ConsentStatus>(value);
+            }
+        }
+    }
+    return *status_;
+}
+
+bool ConsentInformation::setConsentStatus(ConsentStatus status) {
+    status_ = status;
+    const std::string path = storePath();
+    const std::string folder = path.substr(0, path.rfind('/'));
+    auto error = FileManager::createDirectory(folder);
+    if (!error) error = FileManager::writeFileAtomically(path, Json{{"status", static_cast<int>(status)}}.dump());
+    if (error) log("Consent SDK: could not store the consent status: " + error->description);
+    return !error;
+}
+
+}  // namespace platform

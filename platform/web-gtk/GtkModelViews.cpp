@@ -1,0 +1,206 @@
+#include "platform/web-gtk/GtkModelViews.h"
+
+#include <algorithm>
+#include <string>
+
+#include <gtk/gtk.h>
+
+#include "platform/core/RunLoop.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+#include "platform/web/LegacyWebView.h"
+#include "platform/web/WebView.h"
+
+namespace platform {
+namespace {
+
+enum class Kind { Fill, Text, Button };
+
+bool isWebView(const View& view) {
+    return dynamic_cast<const WebView*>(&view) || dynamic_cast<const LegacyWebView*>(&view);
+}
+
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.x() < b.maxX() && b.x() < a.maxX() && a.y() < b.maxY() && b.y() < a.maxY();
+}
+
+int pixels(double value) { return static_cast<int>(value < 0 ? value - 0.5 : value + 0.5); }
+
+gboolean drawFill(GtkWidget* widget, cairo_t* cairo, gpointer data) {
+    const auto* color = static_cast<const Color*>(data);
+    cairo_set_source_rgba(cairo, color->red, color->green, color->blue, color->alpha);
+    cairo_rectangle(cairo, 0, 0, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
+    cairo_fill(cairo);
+    return FALSE;
+}
+
+void buttonClicked(GtkButton*, gpointer data) {
+    dispatchMainAsync([button = *static_cast<std::weak_ptr<View>*>(data)] {
+        if (auto model = std::dynamic_pointer_cast<Button>(button.lock())) model->sendActions();
+    });
+}
+
+guint16 channel(double value) { return static_cast<guint16>(std::clamp(value, 0.0, 1.0) * 65535); }
+
+}  // namespace
+
+struct GtkModelViews::Item {
+    std::weak_ptr<View> view;
+    const View* key = nullptr;
+    Kind kind = Kind::Fill;
+    Rect frame;
+    double opacity = 1;
+    std::string text;  // a label's text or a button's title
+    Color textColor;
+    double fontSize = 0;
+    TextAlignment alignment = TextAlignment::Left;
+    bool enabled = true;
+    std::shared_ptr<Color> fill = std::make_shared<Color>();  // read by the draw handler
+    GtkWidget* widget = nullptr;
+
+    bool sameSlot(const Item& other) const {
+        return kind == other.kind && !view.owner_before(other.view) && !other.view.owner_before(view);
+    }
+};
+
+GtkModelViews::GtkModelViews(GtkWidget* layer) : layer_(layer) {}
+
+GtkModelViews::~GtkModelViews() { clear(); }
+
+void GtkModelViews::clear() {
+    for (auto& item : items_)
+        if (item.widget) gtk_widget_destroy(item.widget);
+    items_.clear();
+}
+
+std::vector<GtkWidget*> GtkModelViews::widgetsFor(const View& view) const {
+    std::vector<GtkWidget*> widgets;
+    for (const auto& item : items_)
+        if (item.key == &view && item.widget) widgets.push_back(item.widget);
+    return widgets;
+}
+
+void GtkModelViews::collect(View& view, Point origin, double opacity, const Skip& skip, std::vector<Item>& items) {
+    if (view.isHidden() || view.alpha() <= 0 || (skip && skip(view))) return;
+    const Rect frame{Point{origin.x + view.frame().x(), origin.y + view.frame().y()}, view.frame().size};
+    if (isWebView(view)) {
+        // The page covers what lies behind it.
+        std::erase_if(items, [&](const Item& item) { return overlaps(item.frame, frame); });
+        return;
+    }
+    opacity *= view.alpha();
+    const auto shared = view.weak_from_this().lock();
+    auto add = [&](Kind kind) -> Item& {
+        Item& item = items.emplace_back();
+        item.view = shared;
+        item.key = &view;
+        item.kind = kind;
+        item.frame = frame;
+        item.opacity = opacity;
+        return item;
+    };
+    if (auto color = view.backgroundColor(); color && color->alpha > 0) *add(Kind::Fill).fill = *color;
+    if (auto* label = dynamic_cast<Label*>(&view)) {
+        Item& item = add(Kind::Text);
+        item.text = label->text();
+        item.textColor = label->textColor();
+        item.fontSize = label->fontSize();
+        item.alignment = label->textAlignment();
+    } else if (auto* button = dynamic_cast<Button*>(&view)) {
+        Item& item = add(Kind::Button);
+        item.text = button->title();
+        item.enabled = button->isEnabled();
+    }
+    for (const auto& subview : std::vector(view.subviews())) collect(*subview, frame.origin, opacity, skip, items);
+}
+
+void GtkModelViews::make(Item& item) {
+    switch (item.kind) {
+        case Kind::Fill:
+            item.widget = gtk_drawing_area_new();
+            g_signal_connect(item.widget, "draw", G_CALLBACK(drawFill), item.fill.get());
+            break;
+        case Kind::Text:
+            item.widget = gtk_label_new(nullptr);
+            gtk_label_set_line_wrap(GTK_LABEL(item.widget), TRUE);
+            gtk_label_set_ellipsize(GTK_LABEL(item.widget), PANGO_ELLIPSIZE_END);
+            break;
+        case Kind::Button:
+            item.widget = gtk_button_new();
+            g_signal_connect_data(item.widget, "clicked", G_CALLBACK(buttonClicked), new std::weak_ptr<View>(item.view),
+                                  [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<View>*>(data); },
+                                  GConnectFlags{});
+            break;
+    }
+    gtk_fixed_put(GTK_FIXED(layer_), item.widget, pixels(item.frame.x()), pixels(item.frame.y()));
+    Item fresh = item;
+    fresh.widget = nullptr;
+    item.frame = Rect{};  // forces the update below to apply everything
+    item.text = "\x01";
+    update(item, fresh);
+    gtk_widget_show(item.widget);
+}
+
+void GtkModelViews::update(Item& item, const Item& next) {
+    GtkWidget* widget = item.widget;
+    if (item.frame != next.frame) {
+        gtk_fixed_move(GTK_FIXED(layer_), widget, pixels(next.frame.x()), pixels(next.frame.y()));
+        gtk_widget_set_size_request(widget, std::max(0, pixels(next.frame.width())),
+                                    std::max(0, pixels(next.frame.height())));
+    }
+    gtk_widget_set_opacity(widget, next.opacity);
+    switch (next.kind) {
+        case Kind::Fill:
+            if (*item.fill != *next.fill) {
+                *item.fill = *next.fill;
+                gtk_widget_queue_draw(widget);
+            }
+            break;
+        case Kind::Text:
+            if (item.text != next.text) gtk_label_set_text(GTK_LABEL(widget), next.text.c_str());  // never markup
+            if (item.text != next.text || item.textColor != next.textColor || item.fontSize != next.fontSize) {
+                PangoAttrList* attributes = pango_attr_list_new();
+                pango_attr_list_insert(attributes, pango_attr_foreground_new(channel(next.textColor.red),
+                                                                             channel(next.textColor.green),
+                                                                             channel(next.textColor.blue)));
+                pango_attr_list_insert(attributes, pango_attr_size_new(pixels(next.fontSize * PANGO_SCALE)));
+                gtk_label_set_attributes(GTK_LABEL(widget), attributes);
+                pango_attr_list_unref(attributes);
+            }
+            gtk_label_set_xalign(GTK_LABEL(widget), next.alignment == TextAlignment::Left     ? 0.0f
+                                                    : next.alignment == TextAlignment::Center ? 0.5f
+                                                                                              : 1.0f);
+            gtk_label_set_justify(GTK_LABEL(widget), next.alignment == TextAlignment::Left     ? GTK_JUSTIFY_LEFT
+                                                     : next.alignment == TextAlignment::Center ? GTK_JUSTIFY_CENTER
+                                                                                               : GTK_JUSTIFY_RIGHT);
+            break;
+        case Kind::Button:
+            if (item.text != next.text) gtk_button_set_label(GTK_BUTTON(widget), next.text.c_str());
+            gtk_widget_set_sensitive(widget, next.enabled);
+            break;
+    }
+    const auto fill = item.fill;
+    GtkWidget* keep = item.widget;
+    item = next;
+    item.fill = fill;
+    item.widget = keep;
+}
+
+void GtkModelViews::sync(View& root, Point origin, const Skip& skip) {
+    std::vector<Item> next;
+    collect(root, Point{origin.x - root.frame().x(), origin.y - root.frame().y()}, 1, skip, next);
+    const bool sameSlots = next.size() == items_.size() &&
+                           std::equal(next.begin(), next.end(), items_.begin(),
+                                      [](const Item& a, const Item& b) { return a.sameSlot(b); });
+    if (!sameSlots) {
+        clear();
+        items_ = std::move(next);
+        for (auto& item : items_) make(item);
+        return;
+    }
+    for (std::size_t i = 0; i < items_.size(); ++i) update(items_[i], next[i]);
+}
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ads/SimulatedAdNetwork.h"
+#include "platform/consent/ConsentInformation.h"
+#include "platform/web/SimulatedPage.h"
+#include "shell/BRSViewController.h"
+#include "tests/support/AppHarness.h"
+#include "tests/support/BridgePage.h"
+
+// The app on the simulated platform with the bridge page behind its web view, for the advert
+// plugin's tests. `features` adds config entries before launch.
+struct AdvertApp {
+    AppHarness app;
+    BridgePage bridge;
+
+    explicit AdvertApp(const std::function<void(AppHarness&)>& features = {}) {
+        if (features) features(app);
+        app.launch();
+        bridge.attach(*platform::SimulatedPage::of(*app.viewController()->webView()));
+        app.runUntilIdle();
+    }
+
+    std::shared_ptr<BRSViewController> vc() const { return app.viewController(); }
+    void run(platform::Duration span = std::chrono::seconds(5)) { app.loop().runFor(span); }
+    void runUntilIdle() { app.runUntilIdle(); }
+    // The latest answer to a callback id as "status message" ("none" without one).
+    std::string answer(const std::string& callbackId) const {
+        auto last = bridge.answer(callbackId);
+        if (!last) return "none";
+        return std::to_string(last->status) + " " + (last->message.is_string() ? last->message.get<std::string>() : last->message.dump());
+    }
+    std::size_t answerCount(const std::string& callbackId) const { return bridge.answers(callbackId).size(); }
+
+    void consentScenario(const std::function<void(platform::ConsentScenario&)>& change) {
+        auto& information = platform::ConsentInformation::shared();
+        platform::ConsentScenario scenario = information.scenario();
+        change(scenario);
+        information.setScenario(scenario);
+    }
+};
