@@ -1,5 +1,6 @@
 #include "app/BuiltinClasses.h"
 
+#include "Plugins/in-app-browser/BRSInAppBrowser.h"
 #include "Plugins/status-bar/BRSStatusBar.h"
 #include "Plugins/vibration/BRSVibration.h"
 #include "Plugins/wkwebview-engine/BRSWKWebViewEngine.h"
@@ -10,4 +11,5 @@ void registerBuiltinClasses() {
     BRSClassRegistry::registerClass<BRSWKWebViewEngine>("BRSWKWebViewEngine");
     BRSClassRegistry::registerClass<BRSStatusBar>("BRSStatusBar");
     BRSClassRegistry::registerClass<BRSVibration>("BRSVibration");
+    BRSClassRegistry::registerClass<BRSInAppBrowser>(BRSInAppBrowser::kClassName);
 }

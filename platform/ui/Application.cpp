@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "platform/core/Bundle.h"
+#include "platform/core/Format.h"
+#include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Process.h"
 #include "platform/core/RunLoop.h"
@@ -84,11 +86,13 @@ bool Application::canOpenURL(const Url& url) const {
 
 bool Application::openURL(const Url& url) {
     SimulatedDevice::shared().recordOpenedUrl(url);
-    const bool canOpen = canOpenURL(url);
     const std::string scheme = lowerScheme(url);
-    if (canOpen && desktopHandOff_ && (scheme == "http" || scheme == "https" || scheme == "mailto")) {
-        handToDesktop(url.absoluteString());
+    if (scheme != "http" && scheme != "https" && scheme != "mailto" && scheme != "tel") {
+        log(format("Application: the system opens no URL of the scheme \"%@\"", scheme));
+        return false;
     }
+    const bool canOpen = canOpenURL(url);
+    if (canOpen && desktopHandOff_) handToDesktop(url.absoluteString());
     return canOpen;
 }
 

@@ -41,6 +41,9 @@ inline const std::string UIApplicationOpenURLOptionsAnnotationKey = "UIApplicati
 
 enum class ApplicationState { Active, Inactive, Background };
 
+// The host of the platform's application store on the web: links to it belong to the store.
+inline constexpr const char* kAppStoreWebHost = "apps.brisel-store.example";
+
 using BackgroundTaskIdentifier = std::uint64_t;
 inline constexpr BackgroundTaskIdentifier kInvalidBackgroundTask = 0;
 
@@ -85,9 +88,11 @@ public:
     std::vector<std::shared_ptr<Window>> windows() const { return windows_; }
 
     // Opening URLs in the system. Every URL is recorded on the simulated device. canOpenURL holds for
-    // the schemes the device can open (http, https and mailto unless a test changes them); openURL
-    // returns it. With the desktop hand-off enabled, http, https and mailto URLs go to xdg-open
-    // (as one argument, never through a shell).
+    // the schemes the device can open (http, https, mailto and tel unless a test changes them).
+    // openURL opens only http, https, mailto and tel URLs (any case) and returns canOpenURL for
+    // them; any other URL (file, data, javascript, the app store's, custom schemes) is refused
+    // with one log line and gives false. With the desktop hand-off enabled, the URLs it opens go
+    // to xdg-open (as one argument of an argument vector, never through a shell).
     bool openURL(const Url& url);
     bool canOpenURL(const Url& url) const;
     void setDesktopHandOffEnabled(bool enabled) { desktopHandOff_ = enabled; }

@@ -273,7 +273,8 @@ void GtkDisplay::sync() {
     // The app's own window is the first shown; windows shown after it (to present from) stay
     // below what they present.
     const auto windows = Application::shared().windows();
-    auto root = windows.empty() ? nullptr : windows.front()->rootViewController();
+    const auto window = windows.empty() ? nullptr : windows.front();
+    auto root = window ? window->rootViewController() : nullptr;
     show(root, current.main, true);
 
     // Presented screens, window by window in the order of each presentation stack; alert panels
@@ -302,7 +303,7 @@ void GtkDisplay::sync() {
         show(controller, it->surface, false);
     }
 
-    // The other views of the model, in front of the web views: the key window's tree on the main
+    // The other views of the model, in front of the web views: the app's window's tree on the main
     // window (without the screens shown in windows of their own), each such screen's on its own.
     std::vector<const View*> ownWindows;
     for (const auto& presented : current.presented) {

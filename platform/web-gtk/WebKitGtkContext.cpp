@@ -13,6 +13,7 @@
 #include "platform/core/AppContainer.h"
 #include "platform/core/Format.h"
 #include "platform/core/Process.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/UrlLoading.h"
 #include "platform/web/ProcessPool.h"
 
@@ -256,6 +257,55 @@ void WebKitGtkContext::routeSchemeToUrlLoading(const std::string& scheme) {
 
 void WebKitGtkContext::setServesUrlLoading(WebKitWebView* view, bool on) {
     if (view) g_object_set_data(G_OBJECT(view), kServesKey, on ? GINT_TO_POINTER(1) : nullptr);
+}
+
+namespace {
+
+// One deletion of cookies: the cookies asked for are deleted one by one; `done` runs after the last.
+struct CookieDeletion {
+    WebKitCookieManager* manager = nullptr;
+    bool sessionOnly = false;
+    std::string sparedDomain;
+    std::function<void()> done;
+    int waiting = 0;
+
+    void finishOne() {
+        if (--waiting > 0) return;
+        auto finished = std::move(done);
+        g_object_unref(manager);
+        delete this;
+        if (finished) dispatchMainAsync(std::move(finished));
+    }
+
+    static void deleted(GObject* source, GAsyncResult* result, gpointer data) {
+        webkit_cookie_manager_delete_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+        static_cast<CookieDeletion*>(data)->finishOne();
+    }
+
+    static void listed(GObject* source, GAsyncResult* result, gpointer data) {
+        auto* self = static_cast<CookieDeletion*>(data);
+        GList* cookies = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+        self->waiting = 1;  // held until every deletion has started
+        for (GList* item = cookies; item; item = item->next) {
+            auto* cookie = static_cast<SoupCookie*>(item->data);
+            const char* domain = soup_cookie_get_domain(cookie);
+            const bool session = soup_cookie_get_expires(cookie) == nullptr;
+            if ((self->sessionOnly && !session) || (domain && self->sparedDomain == domain)) continue;
+            ++self->waiting;
+            webkit_cookie_manager_delete_cookie(self->manager, cookie, nullptr, deleted, self);
+        }
+        g_list_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+        self->finishOne();
+    }
+};
+
+}  // namespace
+
+void WebKitGtkContext::deleteCookies(bool sessionOnly, const std::string& sparedDomain, std::function<void()> done) {
+    WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(legacy());
+    auto* deletion = new CookieDeletion{WEBKIT_COOKIE_MANAGER(g_object_ref(webkit_website_data_manager_get_cookie_manager(data))),
+                                        sessionOnly, sparedDomain, std::move(done), 0};
+    webkit_cookie_manager_get_all_cookies(deletion->manager, nullptr, CookieDeletion::listed, deletion);
 }
 
 const std::string& WebKitGtkContext::engineUserAgent() {

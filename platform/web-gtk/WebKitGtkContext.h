@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,11 @@ public:
     // "Access-Control-Allow-Origin" only for a request from the app's own pages (a file page, or a
     // page of a routed scheme), naming that origin.
     static void setServesUrlLoading(WebKitWebView* view, bool on);
+
+    // Deletes the cookies of the older web views' context (the session ones only, with
+    // `sessionOnly`) except those of `sparedDomain`, through the engine's cookie manager; `done`
+    // runs on the main run loop once every deletion has finished.
+    static void deleteCookies(bool sessionOnly, const std::string& sparedDomain, std::function<void()> done);
 };
 
 }  // namespace platform
