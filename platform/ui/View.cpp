@@ -90,7 +90,6 @@ bool View::isDescendantOfView(const View& view) const {
 void View::detachFromSuperview() {
     auto parent = superview_.lock();
     if (!parent) return;
-    LayoutConstraint::dropConstraintsReferring(*this);
     const std::size_t index = parent->indexOf(this);
     if (index < parent->subviews_.size()) parent->subviews_.erase(parent->subviews_.begin() + std::ptrdiff_t(index));
     superview_.reset();
@@ -103,6 +102,7 @@ void View::attach(const std::shared_ptr<View>& view, std::size_t index) {
     const std::shared_ptr<View> keep = view;
     const bool moved = keep->superview_.lock().get() != this;
     if (!moved && indexOf(keep.get()) < index) --index;  // the index counted the view's old place
+    if (moved) LayoutConstraint::dropConstraintsReferring(*keep);  // a move within the superview keeps them
     keep->detachFromSuperview();
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + std::ptrdiff_t(index), keep);
@@ -137,6 +137,7 @@ void View::bringSubviewToFront(const std::shared_ptr<View>& view) {
 void View::removeFromSuperview() {
     if (superview_.expired()) return;
     const auto keep = shared_from_this();
+    LayoutConstraint::dropConstraintsReferring(*this);
     detachFromSuperview();
     didMoveToSuperview();
 }
