@@ -7,6 +7,7 @@
 #include "app/BuiltinClasses.h"
 #include "platform/core/AppContainer.h"
 #include "platform/core/Bundle.h"
+#include "platform/core/FileManager.h"
 
 std::optional<AppOptions> parseAppOptions(int argc, char** argv, const std::string& defaultBundle) {
     AppOptions options;
@@ -40,12 +41,24 @@ std::optional<AppOptions> parseAppOptions(int argc, char** argv, const std::stri
     return options;
 }
 
+std::optional<std::string> startupProblem(const AppOptions& options) {
+    if (!platform::FileManager::isDirectory(options.bundlePath)) return "No bundle folder at " + options.bundlePath;
+    if (!platform::FileManager::isDirectory(options.bundlePath + "/www"))
+        return "The bundle " + options.bundlePath + " has no www/ folder";
+    // The identifier names the app's data folder and its preference file.
+    const auto identifier = platform::Bundle(options.bundlePath).bundleIdentifier();
+    if (identifier && !platform::AppContainer::isPlainName(*identifier)) {
+        return "The bundle identifier (CFBundleIdentifier) \"" + *identifier +
+               "\" cannot name a folder: use letters, digits, \".\", \"-\" and \"_\"";
+    }
+    return std::nullopt;
+}
+
 void prepareApp(const AppOptions& options) {
     platform::Bundle::setMain(options.bundlePath);
-    std::string root = options.home
-                           ? *options.home
-                           : platform::AppContainer::defaultRoot(
-                                 platform::Bundle::main()->bundleIdentifier().value_or("brisel"));
+    auto identifier = platform::Bundle::main()->bundleIdentifier();
+    if (!identifier || !platform::AppContainer::isPlainName(*identifier)) identifier = "brisel";
+    std::string root = options.home ? *options.home : platform::AppContainer::defaultRoot(*identifier);
     platform::AppContainer::setCurrent(std::make_shared<platform::AppContainer>(root));
     registerBuiltinClasses();
 }

@@ -14,6 +14,11 @@ struct AppOptions {
 // Parses the command line; nullopt (after a message on stderr) when it is wrong.
 std::optional<AppOptions> parseAppOptions(int argc, char** argv, const std::string& defaultBundle);
 
+// Why the app cannot start with these options, as a message for the user, or nullopt: the bundle
+// folder or its www/ folder is missing, or its identifier cannot name a folder. Checked before
+// anything is created.
+std::optional<std::string> startupProblem(const AppOptions& options);
+
 // Installs the bundle and the container and registers the built-in classes: everything that must
 // hold before the application launches.
 void prepareApp(const AppOptions& options);

@@ -14,6 +14,10 @@ int main(int argc, char** argv) {
     if (!realOptions) return 2;
     auto options = parseAppOptions(argc, argv, BRS_TEMPLATE_BUNDLE);
     if (!options) return 2;
+    if (auto problem = startupProblem(*options)) {
+        std::fprintf(stderr, "brisel: %s\n", problem->c_str());
+        return 1;
+    }
     prepareApp(*options);
     if (options->adNetwork) {
         if (auto wrong = applyAdNetworkScenarioFile(*options->adNetwork)) {
@@ -25,6 +29,7 @@ int main(int argc, char** argv) {
     // Outside tests, URLs the app opens in the system go to the desktop.
     platform::Application::shared().setDesktopHandOffEnabled(true);
     if (options->exitAfter) {
+        // The app ends as the platform ends an app: delegates and plugins see it terminate.
         platform::dispatchAfter(std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(*options->exitAfter)),
                                 [] { platform::SimulatedDevice::shared().terminate(); });
     }

@@ -11,13 +11,16 @@
 
 namespace {
 
+// Schemes are letters only: "app" and one letter per index.
+std::string appScheme(int i) { return "app" + std::string(1, static_cast<char>('a' + i)); }
+
 std::vector<std::string> entries() {
     std::vector<std::string> list;
     for (int i = 0; i < 25; ++i) {
         list.push_back("site" + std::to_string(i) + ".example.com");
         list.push_back("*.cdn" + std::to_string(i) + ".example.net");
         list.push_back("https://api" + std::to_string(i) + ".example.org/v1/*");
-        list.push_back(i % 2 ? "http://host" + std::to_string(i) + ".example.io:8080" : "app" + std::to_string(i) + ":*");
+        list.push_back(i % 2 ? "http://host" + std::to_string(i) + ".example.io:8080" : appScheme(i) + ":*");
     }
     return list;
 }
@@ -39,7 +42,7 @@ const std::vector<platform::Url>& mixedUrls() {
         "https://a.b.cdn24.example.net/lib.js",           // late entry
         "https://api12.example.org/v1/users/7?x=1",       // middle, folder path
         "http://host23.example.io:8080/x",                // port
-        "app10:open",                                     // other scheme
+        "appk:open",                                      // other scheme (index 10)
         "https://evil.example.com/",                      // refused
         "https://api12.example.org/v2/users",             // refused: path
         "https://api12.example.org/v1/../admin",          // refused: dot segments

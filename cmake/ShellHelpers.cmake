@@ -50,3 +50,64 @@ function(add_shell_tests_in_folder)
     add_shell_test(test_${folder}_${name} SOURCES ${test} DEPS ${ARG_DEPS} ${timeout_arg})
   endforeach()
 endfunction()
+
+# add_shell_fuzzer(<name> SOURCES <files...> [DEPS <targets...>] [MAX_LEN <bytes>] [TIMEOUT <seconds>])
+#   A libFuzzer program fuzz_<name>, built only when BRS_FUZZ is on (clang), with its seed corpus in
+#   corpus/<name>/ beside the calling CMakeLists.txt. Registered with CTest (label "fuzz") as a run
+#   of BRS_FUZZ_SECONDS that fails on a crash, a leak, a sanitizer report, a broken property
+#   (abort), an input slower than TIMEOUT seconds (default 2) or more than 2 GiB of memory.
+#   New inputs go to <build>/fuzz/corpus/<name>/, failing ones to <build>/fuzz/artifacts/.
+function(add_shell_fuzzer name)
+  if(NOT BRS_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "MAX_LEN;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_MAX_LEN)
+    set(ARG_MAX_LEN 4096)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 2)
+  endif()
+  set(target fuzz_${name})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzz ${target})
+
+  set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+  set(work ${PROJECT_BINARY_DIR}/fuzz/corpus/${name})
+  set(artifacts ${PROJECT_BINARY_DIR}/fuzz/artifacts)
+  file(MAKE_DIRECTORY ${work} ${artifacts})
+  add_test(NAME ${target}
+    COMMAND ${target} -max_total_time=${BRS_FUZZ_SECONDS} -timeout=${ARG_TIMEOUT} -max_len=${ARG_MAX_LEN}
+            -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=${artifacts}/${name}- ${work} ${seeds})
+  math(EXPR ctest_timeout "${BRS_FUZZ_SECONDS} + 120")
+  set_tests_properties(${target} PROPERTIES TIMEOUT ${ctest_timeout} LABELS fuzz
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endfunction()
+
+# brs_check_folder_list(<folders var> <folders to come var>)
+#   Fails the configure when a named folder has no CMakeLists.txt (unless it is one to come) or when
+#   a folder with a CMakeLists.txt at the top, in platform/, Plugins/ or tests/ is not named: a
+#   misspelt or forgotten folder never drops out of the build unnoticed.
+function(brs_check_folder_list folders_var to_come_var)
+  set(folders ${${folders_var}})
+  set(to_come ${${to_come_var}})
+  foreach(folder IN LISTS folders)
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${folder}/CMakeLists.txt AND NOT folder IN_LIST to_come)
+      message(FATAL_ERROR "The folder list names '${folder}', which has no CMakeLists.txt")
+    endif()
+  endforeach()
+  file(GLOB found LIST_DIRECTORIES false RELATIVE ${PROJECT_SOURCE_DIR}
+    ${PROJECT_SOURCE_DIR}/*/CMakeLists.txt ${PROJECT_SOURCE_DIR}/platform/*/CMakeLists.txt
+    ${PROJECT_SOURCE_DIR}/Plugins/*/CMakeLists.txt ${PROJECT_SOURCE_DIR}/tests/*/CMakeLists.txt)
+  foreach(file IN LISTS found)
+    get_filename_component(folder ${file} DIRECTORY)
+    if(folder MATCHES "^(build|\\.)" OR folder STREQUAL "tests")
+      continue()  # build trees
+    endif()
+    if(NOT folder IN_LIST folders)
+      message(FATAL_ERROR "The folder '${folder}' has a CMakeLists.txt but is not in the folder list (BRS_FOLDERS)")
+    endif()
+  endforeach()
+endfunction()

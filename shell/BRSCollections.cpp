@@ -28,34 +28,11 @@ std::optional<std::string> unwritableReason(const Json& value) {
     }
 }
 
-// Scans brackets outside strings; false when the nesting goes deeper than the readers accept.
-bool withinDepthLimit(std::string_view text) {
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kBRSMaxJSONDepth) return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
-}
-
 // Parses text, or gives the reason it is no JSON.
 std::pair<std::optional<Json>, std::string> parse(std::string_view text) {
-    if (!withinDepthLimit(text)) return {std::nullopt, "Too many nested arrays or dictionaries"};
-    try {
-        return {Json::parse(text), {}};
-    } catch (const Json::exception& e) {
-        return {std::nullopt, e.what()};
-    }
+    std::string reason;
+    auto value = platform::parseJson(text, &reason);
+    return {std::move(value), std::move(reason)};
 }
 
 }  // namespace

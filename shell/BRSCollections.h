@@ -68,5 +68,6 @@ std::optional<platform::Json> brs_JSONObject(std::string_view text);
 std::optional<platform::Json> brs_JSONFragment(std::string_view text);
 
 // Deepest nesting of arrays and objects that the readers accept; deeper text is an error, so no
-// parsed value can exhaust the stack of the code that copies or writes it.
-inline constexpr int kBRSMaxJSONDepth = 512;
+// parsed value can exhaust the stack of the code that copies or writes it. Escaped lone UTF-16
+// surrogates read as U+FFFD.
+inline constexpr int kBRSMaxJSONDepth = platform::kMaxNestingDepth;

@@ -11,6 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/PropertyList.h"
+#include "platform/core/SqliteCopy.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Application.h"
@@ -240,7 +241,10 @@ bool BRSLocalStorage::copyFrom(const std::string& source, const std::string& des
     // The new content is made next to the destination and put in its place in one step, so the
     // destination never holds a half-made copy and keeps its old content when anything fails.
     const std::string staging = folder + "/." + lastComponentOf(destination) + "." + platform::uuidString() + ".tmp";
-    if (auto e = FileManager::copyItem(source, staging)) {
+    // A database the web view may be writing is read as one consistent state, what its
+    // write-ahead log holds included; a plain copy of its files could be torn.
+    const bool database = platform::isSqliteDatabase(source);
+    if (auto e = database ? platform::copySqliteDatabase(source, staging) : FileManager::copyItem(source, staging)) {
         report(*e);
         return false;
     }
@@ -252,6 +256,9 @@ bool BRSLocalStorage::copyFrom(const std::string& source, const std::string& des
     }
     if (oldContentLeft)
         if (auto e = FileManager::removeItem(staging)) report(*e);
+    // The old content's log would be applied to the new content: it goes with the old content.
+    if (database)
+        for (const char* suffix : platform::kSqliteCompanionSuffixes) FileManager::removeItem(destination + suffix);
     return true;
 }
 

@@ -6,15 +6,17 @@
 #include "platform/core/Format.h"
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"
+#include "platform/core/Text.h"
 #include "shell/BRSInvokedUrlCommand.h"
 
 namespace {
 
-// How a value of the page prints as an object: texts as they are, booleans as 1 and 0, other
-// values in their JSON form; a missing or null one is absent.
+// How a value of the page prints as an object: texts as they are (control characters escaped, so
+// the whole text stays on its line), booleans as 1 and 0, other values in their JSON form; a
+// missing or null one is absent.
 std::optional<std::string> describe(const platform::Json& value) {
     if (value.is_null()) return std::nullopt;
-    if (value.is_string()) return value.get<std::string>();
+    if (value.is_string()) return platform::escapeControlCharacters(value.get_ref<const std::string&>());
     if (value.is_boolean()) return std::string(value.get<bool>() ? "1" : "0");
     return value.dump(-1, ' ', false, platform::Json::error_handler_t::replace);
 }

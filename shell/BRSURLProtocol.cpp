@@ -1,12 +1,15 @@
 #include "shell/BRSURLProtocol.h"
 
+#include <algorithm>
+
 #include "platform/core/Format.h"
 #include "platform/photos/PhotoLibrary.h"
-#include "platform/photos/UniformType.h"
+#include "platform/core/UniformType.h"
 
 namespace {
 
 constexpr std::string_view kAssetsLibraryPrefix = "assets-library://";
+constexpr std::size_t kChunkSize = 1 << 20;
 
 bool isAssetsLibraryUrl(const platform::UrlRequest& request) {
     return request.url && request.url->absoluteString().starts_with(kAssetsLibraryPrefix);
@@ -32,22 +35,45 @@ void BRSURLProtocol::startLoading() {
                 self->sendResponseWithResponseCode(404, std::nullopt, std::nullopt);
                 return;
             }
-            const auto representation = asset->defaultRepresentation();
-            auto mimeType = platform::preferredMimeTypeForUniformType(representation->uniformTypeIdentifier());
-            platform::Bytes bytes(static_cast<std::size_t>(representation->size()));
-            bytes.resize(representation->getBytes(bytes.data(), 0, bytes.size()));
-            self->sendResponseWithResponseCode(200, std::move(bytes), std::move(mimeType));
+            self->sendItem(*asset->defaultRepresentation());
         },
         [self](const platform::Error&) { self->sendResponseWithResponseCode(401, std::nullopt, std::nullopt); });
+}
+
+void BRSURLProtocol::sendItem(const platform::AssetRepresentation& representation) {
+    if (!client()) return;
+    sendResponse(200, platform::preferredMimeTypeForUniformType(representation.uniformTypeIdentifier()));
+    auto& receiver = *client();
+    for (std::uint64_t offset = 0; offset < representation.size();) {
+        if (stopped_) return;
+        platform::Bytes chunk(static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSize, representation.size() - offset)));
+        platform::Error error{};
+        const std::size_t read = representation.getBytes(chunk.data(), offset, chunk.size(), &error);
+        if (read == 0) {
+            if (!error.domain.empty()) {
+                receiver.didFailWithError(*this, error);
+                return;
+            }
+            break;  // the file ended early: what it held was sent
+        }
+        chunk.resize(read);
+        offset += read;
+        receiver.didLoadData(*this, std::move(chunk));
+    }
+    if (!stopped_) receiver.didFinishLoading(*this);
+}
+
+void BRSURLProtocol::sendResponse(int statusCode, std::optional<std::string> mimeType) {
+    platform::HttpHeaders headers{{"Content-Type", mimeType.value_or("text/plain")}};
+    const platform::HttpUrlResponse response(request().url, statusCode, "HTTP/1.1", std::move(headers));
+    client()->didReceiveResponse(*this, response, platform::UrlCacheStoragePolicy::NotAllowed);
 }
 
 void BRSURLProtocol::sendResponseWithResponseCode(int statusCode, std::optional<platform::Bytes> data,
                                                   std::optional<std::string> mimeType) {
     if (!client()) return;
-    platform::HttpHeaders headers{{"Content-Type", mimeType.value_or("text/plain")}};
-    const platform::HttpUrlResponse response(request().url, statusCode, "HTTP/1.1", std::move(headers));
+    sendResponse(statusCode, std::move(mimeType));
     auto& receiver = *client();
-    receiver.didReceiveResponse(*this, response, platform::UrlCacheStoragePolicy::NotAllowed);
     if (data) receiver.didLoadData(*this, std::move(*data));
     receiver.didFinishLoading(*this);
 }

@@ -162,7 +162,11 @@ void BRSViewController::viewDidLoad() {
     std::weak_ptr<BRSViewController> weak = sharedSelf();
     BRSUserAgentUtil::acquireLock([weak, startUrl](std::int64_t token) {
         auto self = weak.lock();
-        if (!self) return;
+        // A view controller that is gone (or torn down) loads nothing: the lock goes on at once.
+        if (!self || self->tornDown_) {
+            BRSUserAgentUtil::releaseLock(&token);
+            return;
+        }
         self->setLockToken(token);
         auto engine = self->webViewEngine_;
         if (startUrl) {
@@ -393,7 +397,10 @@ std::optional<std::string> BRSViewController::appURLScheme() const {
 
 void BRSViewController::onAppWillTerminate() {
     const std::string folder = platform::temporaryDirectory();
-    if (folder.empty() || folder == "/") return;
+    if (!platform::AppContainer::current()->isOwnTemporaryFolder(folder)) {
+        log(format("Not emptying %@: it is not the app's own temporary folder", folder));
+        return;
+    }
     auto entries = platform::FileManager::contentsOfDirectory(folder);
     if (!entries) return;
     for (const auto& entry : *entries) {

@@ -26,14 +26,6 @@ const platform::Regex& entryExpression() {
     return expression;
 }
 
-std::string asciiLowercase(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
 // A whole number from 0 to 255 written in decimal digits ("007" reads as 7).
 bool isOctet(std::string_view part) {
     if (part.empty() || !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
@@ -94,20 +86,19 @@ bool BRSWhitelist::schemeIsAllowed(std::string_view scheme) const {
 bool BRSWhitelist::URLIsAllowed(const platform::Url& url, bool logFailure) const {
     if (!whitelist_) return true;
 
-    const std::string scheme = asciiLowercase(url.scheme().value_or(""));
-    if (schemeIsAllowed(scheme)) {
-        if (isAlwaysAllowed(scheme)) {
-            // The probe (host and path only) can match only patterns without a scheme expression,
-            // and passes the scheme test only when the set allows its scheme. The path is decoded,
-            // so it is encoded again rather than taken raw (which would encode "%" twice).
-            std::string probeText = platform::format("%@://%@%@", kProbeScheme, url.host(),
-                                                     platform::percentEncode(url.path(), platform::kUrlPathAllowed));
-            auto probe = platform::Url::parse(probeText);
-            if (probe && URLIsAllowed(*probe, false)) return true;
+    const BRSWhitelistPattern::Subject subject(url);
+    if (schemeIsAllowed(subject.scheme())) {
+        auto anyMatches = [this](const BRSWhitelistPattern::Subject& candidate) {
+            return std::any_of(whitelist_->begin(), whitelist_->end(),
+                               [&candidate](const BRSWhitelistPattern& pattern) { return pattern.matches(candidate); });
+        };
+        // The probe (host and path alone) can match only patterns without a scheme of their own,
+        // and passes the scheme test only when the set allows its scheme.
+        if (isAlwaysAllowed(subject.scheme()) && schemeIsAllowed(kProbeScheme) &&
+            anyMatches(BRSWhitelistPattern::Subject(subject, std::string(kProbeScheme)))) {
+            return true;
         }
-        for (const auto& pattern : *whitelist_) {
-            if (pattern.matches(url)) return true;
-        }
+        if (anyMatches(subject)) return true;
     }
 
     if (logFailure) platform::log(errorStringForURL(url));

@@ -3,39 +3,58 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "platform/core/Regex.h"
 #include "platform/core/Url.h"
 
-// One rule of a whitelist: expressions for the scheme, host and path and a port number. A
-// component left open (nil or "*", or "/*" for the path) matches anything.
+// One rule of a whitelist: a scheme, a host, a port number and a path. A component left open
+// (nil or "*", or "/*" for the path) matches anything. Scheme and host are compared without
+// regard to ASCII case; a host "*.example.com" also takes any subdomain; in the path each "*"
+// stands for any run of characters and a trailing "/*" also takes the bare folder. Matching takes
+// time linear in the URL's length: nothing backtracks.
 class BRSWhitelistPattern {
 public:
-    // The expression source for one URL component: the text taken literally, "*" as ".*" when
-    // wildcards are allowed (a trailing "/*" also matching the bare folder), anchored at the end.
-    static std::string regexFromPattern(std::string_view pattern, bool allowWildcards);
+    // The parts of one URL that patterns compare, prepared once per decision.
+    class Subject {
+    public:
+        explicit Subject(const platform::Url& url);
+        // The same host and path under another scheme, without a port.
+        Subject(const Subject& other, std::string scheme);
+
+        const std::string& scheme() const { return scheme_; }
+        const std::optional<std::string>& host() const { return host_; }
+        std::optional<int> port() const { return port_; }
+        // The path as the web engine requests it: dot segments removed from the text as written
+        // ("%2e" counting as "."), then decoded; a trailing "/" dropped; "" when it does not
+        // decode. Worked out on first use.
+        const std::string& path() const;
+
+    private:
+        std::string scheme_;               // lower-cased
+        std::optional<std::string> host_;  // lower-cased
+        std::optional<int> port_;
+        std::string encodedPath_;
+        mutable std::optional<std::string> path_;
+    };
 
     BRSWhitelistPattern(const std::optional<std::string>& scheme, const std::optional<std::string>& host,
                         const std::optional<std::string>& port, const std::optional<std::string>& path);
 
-    // Checks scheme, host, port and path in that order. The path is compared with its dot
-    // segments removed, so "/safe/../admin" counts as "/admin".
-    bool matches(const platform::Url& url) const;
+    // Checks scheme, host, port and path in that order.
+    bool matches(const Subject& subject) const;
+    bool matches(const platform::Url& url) const { return matches(Subject(url)); }
 
 private:
-    // An open component matches everything; a closed one whose expression failed to compile
-    // matches nothing.
-    struct Component {
-        bool open = true;
-        std::optional<platform::Regex> regex;
-
-        bool matches(std::optional<std::string_view> text) const;
+    // A path pattern: the literal texts between its "*"s.
+    struct Glob {
+        std::vector<std::string> pieces;  // one more than the number of "*"
+        bool matches(std::string_view text) const;
     };
 
-    static Component component(std::string_view source, bool caseInsensitive);
-
-    Component scheme_;
-    Component host_;
+    std::optional<std::string> scheme_;  // lower-cased; nullopt: any
+    std::optional<std::string> host_;    // lower-cased, without a leading "*."; nullopt: any
+    bool subdomains_ = false;            // the host was written "*.<host>"
     std::optional<long> port_;
-    Component path_;
+    std::optional<Glob> path_;           // nullopt: any
+    std::optional<Glob> folder_;         // for "<folder>/*": the bare folder
 };

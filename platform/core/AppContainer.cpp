@@ -1,6 +1,8 @@
 #include "platform/core/AppContainer.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <pwd.h>
 #include <unistd.h>
@@ -27,11 +29,13 @@ void registerReset() {
     (void)registered;
 }
 
-// The name the app's storage goes by: the main bundle's identifier when it has one.
+// The name the app's storage goes by: the main bundle's identifier when it has a usable one.
 std::string storageName() {
     auto bundle = Bundle::main();
-    if (auto identifier = bundle->bundleIdentifier(); identifier && !identifier->empty()) return *identifier;
-    if (auto executable = bundle->executableName(); executable && !executable->empty()) return *executable;
+    if (auto identifier = bundle->bundleIdentifier(); identifier && AppContainer::isPlainName(*identifier))
+        return *identifier;
+    if (auto executable = bundle->executableName(); executable && AppContainer::isPlainName(*executable))
+        return *executable;
     return "app";
 }
 
@@ -47,6 +51,14 @@ AppContainer::AppContainer(std::string root) : root_(std::move(root)) {
     while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
 }
 
+bool AppContainer::isPlainName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+               c == '_';
+    });
+}
+
 std::string AppContainer::documentsPath() const { return root_ + "/Documents"; }
 std::string AppContainer::libraryPath() const { return root_ + "/Library"; }
 std::string AppContainer::cachesPath() const { return root_ + "/Library/Caches"; }
@@ -54,6 +66,17 @@ std::string AppContainer::preferencesPath() const { return root_ + "/Library/Pre
 std::string AppContainer::tmpPath() const { return root_ + "/tmp"; }
 
 std::string AppContainer::preferenceFilePath() const { return preferencesPath() + "/" + storageName() + ".plist"; }
+
+bool AppContainer::isOwnTemporaryFolder(const std::string& folder) const {
+    namespace fs = std::filesystem;
+    if (folder != tmpPath()) return false;
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(folder, error))) return false;
+    const fs::path root = fs::canonical(root_, error);
+    if (error || root == root.root_path()) return false;
+    const fs::path resolved = fs::canonical(folder, error);
+    return !error && resolved == root / "tmp";
+}
 
 std::optional<Error> AppContainer::createFolders() const {
     for (const auto& folder : {documentsPath(), cachesPath(), preferencesPath(), tmpPath()}) {

@@ -23,8 +23,17 @@ public:
     std::string preferencesPath() const;
     std::string tmpPath() const;
     // The app's own preference file: Library/Preferences/<bundle identifier>.plist, where the
-    // main bundle's identifier stands in (its executable name, or "app", when it has none).
+    // main bundle's identifier stands in (its executable name, or "app", when it has none or
+    // when it is no plain name).
     std::string preferenceFilePath() const;
+
+    // Whether a name can stand in a path as one folder or file name: letters, digits, ".", "-"
+    // and "_" only, not empty, and neither "." nor "..".
+    static bool isPlainName(std::string_view name);
+
+    // Whether `folder` is this container's own tmp/: that path, a real folder (not a symbolic
+    // link) directly inside the root, with a root other than "/".
+    bool isOwnTemporaryFolder(const std::string& folder) const;
 
     // Creates the root and every folder above (existing ones are fine).
     std::optional<Error> createFolders() const;

@@ -8,6 +8,7 @@
 #include <random>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <system_error>
 #include <unistd.h>
@@ -354,6 +355,12 @@ std::optional<Error> FileManager::setExcludedFromBackup(const std::string& path,
 bool FileManager::isExcludedFromBackup(const std::string& path) {
     char value = 0;
     return ::getxattr(path.c_str(), kExcludedFromBackupAttribute, &value, 1) == 1 && value == '1';
+}
+
+std::optional<std::uint64_t> FileManager::freeSpaceOfVolume(const std::string& path) {
+    struct statvfs volume {};
+    if (::statvfs(path.c_str(), &volume) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(volume.f_bavail) * static_cast<std::uint64_t>(volume.f_frsize);
 }
 
 std::string uuidString() {

@@ -17,6 +17,10 @@ inline constexpr const char* kFileManagerErrorDomain = "FileManagerErrorDomain";
 
 using FileTime = std::chrono::system_clock::time_point;
 
+// The name under which a page asks, in an item's metadata, that the item be left out of the
+// device's backups (the flag of FileManager::setExcludedFromBackup).
+inline constexpr const char* kBackupExclusionMetadataKey = "org.brisel.mobile-backup";
+
 struct FileAttributes {
     enum class Type { File, Directory, SymbolicLink, Other };
     Type type = Type::Other;
@@ -64,6 +68,9 @@ public:
     // it. Setting succeeds exactly when the item exists.
     static std::optional<Error> setExcludedFromBackup(const std::string& path, bool excluded);
     static bool isExcludedFromBackup(const std::string& path);
+
+    // Bytes free for the user on the volume that holds the path; nullopt when it cannot be asked.
+    static std::optional<std::uint64_t> freeSpaceOfVolume(const std::string& path);
 };
 
 // A new random (version 4) UUID as upper-case text: "E621E1F8-C36C-495A-93FC-0C247A3E6E5F".

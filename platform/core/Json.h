@@ -23,7 +23,14 @@ inline bool isNumber(const Json& value) { return value.is_number() || value.is_b
 // (brs_JSONString does).
 std::string toScriptSafeJson(const Json& value);
 
-// Parses JSON text; nullopt when the text is not JSON.
-std::optional<Json> parseJson(std::string_view text);
+// The deepest nesting of containers (JSON arrays and objects, property-list arrays and
+// dictionaries) that any reader of outside text accepts and any writer goes into, so that no code
+// that copies, compares or writes a value read from outside can exhaust the stack.
+inline constexpr int kMaxNestingDepth = 512;
+
+// Parses JSON text; nullopt when the text is not JSON or nests deeper than kMaxNestingDepth (the
+// reason then goes to `error` when given). The escape of a UTF-16 surrogate without its other
+// half (script engines write a lone one as backslash, "u", "D800") reads as U+FFFD.
+std::optional<Json> parseJson(std::string_view text, std::string* error = nullptr);
 
 }  // namespace platform

@@ -28,8 +28,10 @@ void log(std::string_view message) {
     localtime_r(&seconds, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-    std::fprintf(stderr, "%s.%03lld brisel[%d] %.*s\n", stamp, static_cast<long long>(millis), static_cast<int>(getpid()),
-                 static_cast<int>(message.size()), message.data());
+    // The message is written whole, whatever bytes it holds.
+    std::fprintf(stderr, "%s.%03lld brisel[%d] ", stamp, static_cast<long long>(millis), static_cast<int>(getpid()));
+    std::fwrite(message.data(), 1, message.size(), stderr);
+    std::fputc('\n', stderr);
 }
 
 LogCapture::LogCapture() {

@@ -5,6 +5,8 @@
 
 #include "platform/core/Base64.h"
 #include "platform/core/FileManager.h"
+#include "platform/core/Format.h"
+#include "platform/core/Log.h"
 #include "platform/core/Xml.h"
 
 namespace platform {
@@ -52,10 +54,11 @@ std::optional<Json> dataValue(std::string_view text) {
 // Builds the value from the reader's events; any element out of place marks the document bad.
 class Reader final : public XmlParserDelegate {
 public:
-    std::optional<Json> result() const {
+    std::optional<Json> result() && {
         if (failed_ || !root_ || !stack_.empty()) return std::nullopt;
-        return root_;
+        return std::move(root_);
     }
+    bool tooDeep() const { return tooDeep_; }
 
     void didStartElement(XmlParser&, const std::string& name, const XmlAttributes&) override {
         if (failed_) return;
@@ -67,10 +70,12 @@ public:
         if (name == "plist") {
             if (sawPlist_ || root_ || !stack_.empty()) failed_ = true;
             sawPlist_ = true;
-        } else if (name == "dict") {
-            stack_.push_back({Json::object(), std::nullopt});
-        } else if (name == "array") {
-            stack_.push_back({Json::array(), std::nullopt});
+        } else if (name == "dict" || name == "array") {
+            if (stack_.size() >= static_cast<std::size_t>(kMaxNestingDepth)) {
+                failed_ = tooDeep_ = true;
+                return;
+            }
+            stack_.push_back({name == "dict" ? Json::object() : Json::array(), std::nullopt});
         } else if (name == "key") {
             if (stack_.empty() || !stack_.back().value.is_object() || stack_.back().key) failed_ = true;
             inLeaf_ = true;
@@ -146,6 +151,7 @@ private:
     bool inLeaf_ = false;
     bool sawPlist_ = false;
     bool failed_ = false;
+    bool tooDeep_ = false;
 };
 
 // Whether the text is valid UTF-8 that XML 1.0 can carry (no control characters but tab, line
@@ -192,6 +198,7 @@ bool appendEscaped(std::string& out, std::string_view text) {
 }
 
 bool appendValue(std::string& out, const Json& value, int depth) {
+    if ((value.is_object() || value.is_array()) && depth >= kMaxNestingDepth) return false;
     std::string indent(static_cast<std::size_t>(depth), '\t');
     out += indent;
     switch (value.type()) {
@@ -250,18 +257,32 @@ bool appendValue(std::string& out, const Json& value, int depth) {
 
 }  // namespace
 
-std::optional<Json> parsePropertyList(std::string_view xml) {
-    auto parser = XmlParser::fromData(std::string(xml));
+namespace {
+
+std::optional<Json> parse(std::string xml, bool& tooDeep) {
+    auto parser = XmlParser::fromData(std::move(xml));
     Reader reader;
     parser->setDelegate(&reader);
-    if (!parser->parse()) return std::nullopt;
-    return reader.result();
+    const bool parsed = parser->parse();
+    tooDeep = reader.tooDeep();
+    if (!parsed) return std::nullopt;
+    return std::move(reader).result();
+}
+
+}  // namespace
+
+std::optional<Json> parsePropertyList(std::string_view xml) {
+    bool tooDeep = false;
+    return parse(std::string(xml), tooDeep);
 }
 
 std::optional<Json> readPropertyList(const std::string& path) {
     auto data = FileManager::contentsOfFile(path);
     if (!data) return std::nullopt;
-    return parsePropertyList(*data);
+    bool tooDeep = false;
+    auto value = parse(std::move(*data), tooDeep);
+    if (tooDeep) log(format("Property list nested too deeply, not read: %@", path));
+    return value;
 }
 
 std::optional<std::string> serializePropertyList(const Json& value) {

@@ -16,7 +16,9 @@ namespace platform {
 
 inline constexpr const char* kPropertyListErrorDomain = "PropertyListErrorDomain";
 
-// nullopt when the file is missing, unreadable or not an XML property list.
+// nullopt when the file is missing, unreadable or not an XML property list, or when its
+// containers nest deeper than kMaxNestingDepth (readPropertyList logs that case with the path).
+// Values nested deeper than that are not written either.
 std::optional<Json> readPropertyList(const std::string& path);
 std::optional<Json> parsePropertyList(std::string_view xml);
 

@@ -33,4 +33,8 @@ std::string toUpper(std::string_view text);
 // Equal after Unicode case folding ("Straße" equals "STRASSE").
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
+// The text with its control characters (U+0000 to U+001F and U+007F) written as JSON writes
+// them ("\\n", "\\t", "\\r", otherwise "\\u" and four hex digits), so that it stays one whole line.
+std::string escapeControlCharacters(std::string_view text);
+
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/core/Url.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -129,6 +130,28 @@ std::string removeDotSegments(std::string_view input) {
         }
     }
     return output;
+}
+
+std::string removeEncodedDotSegments(std::string_view path) {
+    if (path.find('%') == std::string_view::npos) return removeDotSegments(path);
+    auto isDot = [](std::string_view text) { return text == "." || text == "%2e" || text == "%2E"; };
+    std::string plain;
+    plain.reserve(path.size());
+    for (std::size_t start = 0; start <= path.size();) {
+        const auto slash = std::min(path.find('/', start), path.size());
+        const auto segment = path.substr(start, slash - start);
+        const std::size_t split = segment.starts_with('.') ? 1 : 3;  // after the first dot, written or escaped
+        if (isDot(segment)) {
+            plain += '.';
+        } else if (segment.size() > split && isDot(segment.substr(0, split)) && isDot(segment.substr(split))) {
+            plain += "..";
+        } else {
+            plain += segment;
+        }
+        if (slash < path.size()) plain += '/';
+        start = slash + 1;
+    }
+    return removeDotSegments(plain);
 }
 
 std::optional<Url> Url::parse(std::string_view text) {

@@ -58,6 +58,9 @@ std::optional<std::string> percentDecode(std::string_view text);
 
 // Removes "." and ".." segments from a path (RFC 3986, 5.2.4).
 std::string removeDotSegments(std::string_view path);
+// removeDotSegments for a path as written, as web engines read it: a segment "%2e" counts as ".",
+// and ".%2e", "%2e." and "%2e%2e" as ".." (any case). Other escapes are kept.
+std::string removeEncodedDotSegments(std::string_view path);
 
 // A URL that keeps its text as given: absoluteString() is that text, the scheme and host keep
 // their case. A value type; copies are cheap.

@@ -1,6 +1,9 @@
 #include "platform/photos/PhotoLibrary.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -8,7 +11,7 @@
 #include "platform/core/Process.h"
 #include "platform/core/SerialQueue.h"
 #include "platform/core/Text.h"
-#include "platform/photos/UniformType.h"
+#include "platform/core/UniformType.h"
 
 namespace platform {
 
@@ -76,8 +79,11 @@ std::optional<PhotoLibraryItem> itemFromJson(const Json& entry) {
     if (auto it = entry.find("uti"); it != entry.end() && it->is_string())
         item.uniformTypeIdentifier = it->get<std::string>();
     if (auto it = entry.find("date"); it != entry.end() && it->is_number()) {
+        // A date the clock cannot hold (half its range leaves room for rounding) is no date.
+        static const double limit = std::chrono::duration<double>(FileTime::duration::max()).count() / 2;
         const std::chrono::duration<double> seconds(it->get<double>());
-        item.date = FileTime(std::chrono::duration_cast<FileTime::duration>(seconds));
+        if (std::isfinite(seconds.count()) && std::abs(seconds.count()) < limit)
+            item.date = FileTime(std::chrono::duration_cast<FileTime::duration>(seconds));
     }
     return item;
 }
@@ -89,6 +95,20 @@ Json itemToJson(const PhotoLibraryItem& item) {
     if (item.date)
         entry["date"] = std::chrono::duration<double>(item.date->time_since_epoch()).count();
     return entry;
+}
+
+// The location of `file` in `folder` with every symbolic link resolved, when it lies inside the
+// folder (itself resolved); nullopt otherwise or when it does not exist.
+std::optional<std::string> resolvedInside(const std::string& folder, const std::string& file) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path root = fs::canonical(folder, error);
+    if (error) return std::nullopt;
+    const fs::path resolved = fs::canonical(fs::path(folder) / file, error);
+    if (error) return std::nullopt;
+    const auto [rootEnd, resolvedEnd] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
+    if (rootEnd != root.end() || resolvedEnd == resolved.end()) return std::nullopt;
+    return resolved.string();
 }
 
 // The manifest's entries; an empty array when there is no manifest, nullopt when it cannot be read.
@@ -149,12 +169,14 @@ void lookUp(const Url& url, const PhotoLibrary::ResultHandler& result, const Pho
         if (!item || item->identifier != *id) continue;
         const std::string filename = filenameOf(*item);
         if (!equalsIgnoringCase(extensionOf(filename), *ext) || !isInsideFolder(item->file)) continue;
-        const std::string path = *folder + "/" + item->file;
-        const auto attributes = FileManager::attributesOfItem(path);
+        // Served only where it really lies inside the library: no symbolic link leads out of it.
+        const auto path = resolvedInside(*folder, item->file);
+        if (!path) continue;
+        const auto attributes = FileManager::attributesOfItem(*path);
         if (!attributes || attributes->type != FileAttributes::Type::File) continue;
         const std::string type =
             item->uniformTypeIdentifier.value_or(uniformTypeForFilenameExtension(extensionOf(filename)));
-        auto representation = std::make_shared<const AssetRepresentation>(path, attributes->size, filename, type);
+        auto representation = std::make_shared<const AssetRepresentation>(*path, attributes->size, filename, type);
         result(std::make_shared<const Asset>(url, item->date, std::move(representation)));
         return;
     }

@@ -102,8 +102,10 @@ Json jsonOf(JSCValue* value) {
     }
     char* text = jsc_value_to_json(value, 0);
     if (!text) return nullptr;
-    auto json = parseJson(text);
+    std::string error;
+    auto json = parseJson(text, &error);
     g_free(text);
+    if (!json) log(format("Script value not read: %@", error));
     return json ? std::move(*json) : Json(nullptr);
 }
 
@@ -602,9 +604,15 @@ bool WebKitGtkBackend::decidePolicy(void* engineDecision, int type) {
     const std::string uriText = uri ? uri : "";
 
     std::shared_ptr<Navigation> navigation = newWindow ? nullptr : takeNavigation(requested_, uriText);
-    // The engine does not name the frame. An "about:" document the API did not ask for is a
-    // frame's first document; anything else counts as the main frame's.
-    const bool subframe = !navigation && uriText.rfind("about:", 0) == 0;
+    // The engine does not name the frame. A navigation counts as the main frame's when the API
+    // asked for it, when it is a reload, a move in the history or a redirect of the main frame's
+    // load in progress, or when the user started it (a link, a form). Any other (a frame's own
+    // address, a script's move with no user action, an "about:" document) counts as a sub-frame's,
+    // so that a frame's address is never taken for the page's.
+    const auto engineType = webkit_navigation_action_get_navigation_type(engineAction);
+    const bool byUser = engineType != WEBKIT_NAVIGATION_TYPE_OTHER || webkit_navigation_action_is_user_gesture(engineAction);
+    const bool redirect = webkit_navigation_action_is_redirect(engineAction) && provisional_ != nullptr;
+    const bool subframe = !navigation && (uriText.rfind("about:", 0) == 0 || (!byUser && !redirect));
     if (!navigation) {
         auto request = std::make_shared<UrlRequest>(uri ? Url::parse(uri) : std::nullopt);
         request->mainDocumentUrl = subframe && currentRequest_ ? currentRequest_->url : request->url;

@@ -214,14 +214,19 @@ void registerRoutedSchemes(WebKitWebContext* context) {
     }
 }
 
-// A new web context keeping its website data under `name` in the app container.
-WebKitWebContext* makeContext(const std::string& name) {
+// A new web context keeping its website data under `name` in the app container. The older web
+// view keeps its local storage where the platform's does, in Library/Caches (a file
+// "file__0.localstorage" for file pages, an SQLite database with its log companions).
+WebKitWebContext* makeContext(const std::string& name, bool legacy) {
     auto container = AppContainer::current();
     if (!container) return webkit_web_context_new_ephemeral();
     const std::string data = container->libraryPath() + "/WebKit/" + name;
     const std::string cache = container->cachesPath() + "/WebKit/" + name;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), "local-storage-directory",
+        legacy ? container->cachesPath().c_str() : nullptr, nullptr);
+    G_GNUC_END_IGNORE_DEPRECATIONS
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
     return context;
@@ -235,14 +240,14 @@ WebKitWebContext* WebKitGtkContext::forProcessPool(const std::shared_ptr<Process
     if (!pool) return nullptr;
     auto it = pools.find(pool.get());
     if (it == pools.end())
-        it = pools.emplace(pool.get(), PoolContext{pool, ContextRef(makeContext("WebView"))}).first;
+        it = pools.emplace(pool.get(), PoolContext{pool, ContextRef(makeContext("WebView", false))}).first;
     return it->second.context.context;
 }
 
 WebKitWebContext* WebKitGtkContext::legacy() {
     auto& legacy = contexts().legacy;
     if (!legacy.context) {
-        legacy = ContextRef(makeContext("LegacyWebView"));
+        legacy = ContextRef(makeContext("LegacyWebView", true));
         contexts().legacySchemes.clear();
         registerRoutedSchemes(legacy.context);
     }

@@ -87,6 +87,16 @@ inline void openedUrlReachesHandleOpenUrl(App& app) {
     EXPECT_EQ(app.evaluate("window.opened"), url);
 }
 
+inline void aLoneSurrogateSpoilsNoOtherCommand(App& app) {
+    app.evaluate("(function () { window.lone = {};"
+                 "  ['before', 'a\\uD800b', 'after'].forEach(function (text, i) {"
+                 "    brisel.exec(function (m) { lone[i] = m; }, function (e) { lone[i] = 'failed ' + e; },"
+                 "                'Echo', 'echo', [text]); });"
+                 "  return 0; })()");
+    ASSERT_TRUE(app.waitForPage("Object.keys(window.lone).length === 3"));
+    EXPECT_EQ(app.evaluate("window.lone"), (platform::Json{{"0", "before"}, {"1", "a\xEF\xBF\xBD" "b"}, {"2", "after"}}));
+}
+
 }  // namespace e2e
 
 // The shared cases as tests of the fixture `Fixture`.
@@ -95,4 +105,5 @@ inline void openedUrlReachesHandleOpenUrl(App& app) {
     TEST_F(Fixture, KeepCallbackDeliversEveryResult) { e2e::keepCallbackDeliversEveryResult(app()); }       \
     TEST_F(Fixture, ConsoleWritesThePageLineToTheLog) { e2e::consoleWritesThePageLineToTheLog(app()); }     \
     TEST_F(Fixture, LifeCycleEventsReachThePage) { e2e::lifeCycleEventsReachThePage(app()); }               \
-    TEST_F(Fixture, OpenedUrlReachesHandleOpenUrl) { e2e::openedUrlReachesHandleOpenUrl(app()); }
+    TEST_F(Fixture, OpenedUrlReachesHandleOpenUrl) { e2e::openedUrlReachesHandleOpenUrl(app()); }           \
+    TEST_F(Fixture, ALoneSurrogateSpoilsNoOtherCommand) { e2e::aLoneSurrogateSpoilsNoOtherCommand(app()); }

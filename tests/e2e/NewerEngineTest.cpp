@@ -21,6 +21,16 @@ TEST_F(NewerEngineTest, RunsOnTheNewerWebView) {
 
 E2E_BRIDGE_CASES(NewerEngineTest)
 
+TEST_F(NewerEngineTest, ADeeplyNestedCommandIsRefusedWithALogLineAndTheNextOneRuns) {
+    app().evaluate("(function () { var deep = []; for (var i = 0; i < 10000; ++i) deep = [deep];"
+                   "  brisel.exec(function () { window.deepAnswered = true; }, null, 'Echo', 'echo', [deep]);"
+                   "  brisel.exec(function (m) { window.after = m; }, null, 'Echo', 'echo', ['after']);"
+                   "  return 0; })()");
+    ASSERT_TRUE(app().waitForPage("window.after === 'after'"));
+    EXPECT_EQ(app().evaluate("window.deepAnswered === undefined"), true);
+    EXPECT_TRUE(app().harness().log().contains("Script value not read: Too many nested arrays or dictionaries"));
+}
+
 TEST_F(NewerEngineTest, AnswersOfOneTurnShareAnEvaluationAndRunInOrder) {
     // The three answers of one action fall due on the same turn: one evaluation carries them.
     EXPECT_GE(e2e::answersRunInOrderEachAsItsOwnTask(app()), 1);

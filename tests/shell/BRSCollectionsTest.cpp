@@ -93,3 +93,21 @@ TEST(BRSCollectionsTest, DeepNestingIsAnErrorNotACrash) {
     // Brackets inside texts do not count.
     EXPECT_TRUE(brs_JSONObject("[\"" + std::string(100'000, '[') + "\\\"\"]"));
 }
+
+TEST(BRSCollectionsTest, LoneSurrogateEscapesReadAsReplacementCharacters) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    struct {
+        std::string text;
+        Json expected;
+    } cases[] = {
+        {R"(["\ud800"])", Json::array({replacement})},
+        {R"(["a\uDC00b\uDBFF"])", Json::array({"a" + replacement + "b" + replacement})},
+        {R"(["\ud800\ud800\udc00"])", Json::array({replacement + "\xF0\x90\x80\x80"})},
+        {R"(["\ud83d\ude00"])", Json::array({"\xF0\x9F\x98\x80"})},
+        {R"(["\\ud800"])", Json::array({"\\ud800"})},  // an escaped backslash, then letters
+        {R"({"\ud800":["\udfff"]})", Json{{replacement, Json::array({replacement})}}},
+    };
+    platform::LogCapture log;
+    for (const auto& c : cases) EXPECT_EQ(brs_JSONObject(c.text), c.expected) << c.text;
+    EXPECT_TRUE(log.lines().empty());
+}

@@ -60,6 +60,9 @@ TEST(SmallPluginsTest, ConsoleLogsLevelAndMessageAndNeverAnswers) {
         {{"ERROR", "100%@ %d %s %n"}, "ERROR: 100%@ %d %s %n"},  // the page's text is data
         {{"LOG"}, "(null)"},
         {{"INFO", 12}, "INFO: 12"},
+        // Control characters are escaped: a NUL does not cut the line, a line feed does not start one.
+        {{"LOG", std::string("a\0b", 3)}, "a\\u0000b"},
+        {{"WARN", "one\ntwo\t\x7f\x01"}, "WARN: one\\ntwo\\t\\u007f\\u0001"},
     };
     for (const auto& c : cases) {
         t.app.log().clear();

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <condition_variable>
+#include <filesystem>
+#include <thread>
 #include <mutex>
 
+#include "platform/core/FileManager.h"
+#include "platform/core/Json.h"
 #include "platform/core/Process.h"
 #include "platform/core/UrlLoading.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -18,6 +23,38 @@ namespace {
 UrlRequest request(const std::string& text) { return UrlRequest(Url::parse(text)); }
 
 std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// Records what a load hands its client; thread-safe, since items are read on the library's thread.
+struct Recorder : UrlProtocolClient {
+    std::mutex mutex;
+    std::vector<std::string> calls;
+    std::optional<HttpUrlResponse> response;
+    Bytes data;
+    std::size_t largestChunk = 0;
+    void didReceiveResponse(UrlProtocol&, const HttpUrlResponse& r, UrlCacheStoragePolicy) override {
+        std::lock_guard lock(mutex);
+        calls.push_back("response");
+        response = r;
+    }
+    void didLoadData(UrlProtocol&, Bytes d) override {
+        std::lock_guard lock(mutex);
+        calls.push_back("data");
+        largestChunk = std::max(largestChunk, d.size());
+        data = std::move(d);
+    }
+    void didFinishLoading(UrlProtocol&) override {
+        std::lock_guard lock(mutex);
+        calls.push_back("finished");
+    }
+    void didFailWithError(UrlProtocol&, const Error&) override {
+        std::lock_guard lock(mutex);
+        calls.push_back("failed");
+    }
+    std::size_t count(const std::string& call) {
+        std::lock_guard lock(mutex);
+        return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), call));
+    }
+};
 
 class URLProtocolTest : public ::testing::Test {
 protected:
@@ -82,27 +119,41 @@ TEST_F(URLProtocolTest, TakesOnlyAssetsLibraryUrls) {
 }
 
 TEST_F(URLProtocolTest, RefusesOtherUrlsWhenStartedDirectly) {
-    struct Recorder : UrlProtocolClient {
-        std::vector<std::string> calls;
-        std::optional<HttpUrlResponse> response;
-        Bytes data;
-        void didReceiveResponse(UrlProtocol&, const HttpUrlResponse& r, UrlCacheStoragePolicy) override {
-            calls.push_back("response");
-            response = r;
-        }
-        void didLoadData(UrlProtocol&, Bytes d) override {
-            calls.push_back("data");
-            data = std::move(d);
-        }
-        void didFinishLoading(UrlProtocol&) override { calls.push_back("finished"); }
-        void didFailWithError(UrlProtocol&, const Error&) override { calls.push_back("failed"); }
-    };
     auto recorder = std::make_shared<Recorder>();
     auto protocol = std::make_shared<BRSURLProtocol>(request("https://example.com/x"), recorder);
     protocol->startLoading();
     EXPECT_EQ(recorder->calls, (std::vector<std::string>{"response", "data", "finished"}));
     EXPECT_EQ(recorder->response->statusCode(), 401);
     EXPECT_EQ(text(recorder->data), "Access not allowed to URL: https://example.com/x");
+}
+
+TEST_F(URLProtocolTest, HostileLibraryEntriesCostNoMemoryEscapeNothingAndBreakNothing) {
+    // A file reached through a symbolic link to a folder outside the library is not served.
+    TempFolder outside;
+    ASSERT_TRUE(PhotoLibrary::addItem({"L1", "linked/IMG_0003.JPG", std::nullopt, std::nullopt, std::nullopt}, "x"));
+    std::filesystem::rename(folder / "linked", outside / "linked");
+    std::filesystem::create_symlink(outside / "linked", folder / "linked");
+    EXPECT_EQ(load(*Url::parse("assets-library://asset/asset.JPG?id=L1&ext=JPG")).response->statusCode(), 404);
+
+    // A date no clock can hold leaves the item without a date.
+    auto manifest = *parseJson(*FileManager::contentsOfFile(folder / PhotoLibrary::kManifestName));
+    for (auto& entry : manifest) entry["date"] = 1e300;
+    ASSERT_FALSE(FileManager::writeFileAtomically(folder / PhotoLibrary::kManifestName, manifest.dump()));
+    EXPECT_EQ(load(*photo).response->statusCode(), 200);
+
+    // A huge sparse item goes out in bounded chunks until the load is stopped.
+    ASSERT_TRUE(PhotoLibrary::addItem({"H1", "huge.JPG", std::nullopt, std::nullopt, std::nullopt}, ""));
+    std::filesystem::resize_file(folder / "huge.JPG", 200ull << 30);
+    auto recorder = std::make_shared<Recorder>();
+    auto protocol = std::make_shared<BRSURLProtocol>(request("assets-library://asset/asset.JPG?id=H1&ext=JPG"), recorder);
+    protocol->startLoading();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (recorder->count("data") < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    protocol->stopLoading();
+    PhotoLibrary::waitUntilIdle();
+    EXPECT_GE(recorder->count("data"), 3u);
+    EXPECT_LE(recorder->largestChunk, std::size_t{1} << 20);
+    EXPECT_EQ(recorder->count("finished") + recorder->count("failed"), 0u);
 }
 
 }  // namespace

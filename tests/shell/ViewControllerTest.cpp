@@ -208,3 +208,22 @@ TEST(TeardownTest, DisposesPluginsReleasesTheLockAndBlanksThePage) {
     launched.app.device().enterBackground();
     EXPECT_TRUE(engine->scripts.empty());
 }
+
+TEST(TeardownTest, AStartUpLeftWaitingForTheLockByAViewControllerThatIsGoneHandsItOn) {
+    LaunchedApp launched;  // its view controller holds the lock until its first load ends
+    // Two more wait for it: one that no longer exists, one that was torn down.
+    auto gone = std::make_shared<BRSViewController>();
+    gone->init();
+    gone->view();
+    gone.reset();
+    auto tornDown = std::make_shared<BRSViewController>();
+    tornDown->init();
+    tornDown->view();
+    tornDown->teardown();
+
+    launched.vc()->teardown();
+    EXPECT_EQ(tornDown->userAgentLock().token(), 0);
+    std::int64_t next = 0;
+    BRSUserAgentUtil::acquireLock([&](std::int64_t token) { next = token; });
+    EXPECT_NE(next, 0);
+}

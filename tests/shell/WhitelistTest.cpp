@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -78,8 +80,15 @@ TEST(WhitelistTest, FolderPathsAndPorts) {
 TEST(WhitelistTest, PathIsComparedWithoutDotSegments) {
     expectCases({
         {{"https://example.com/safe/*"}, "https://example.com/safe/../admin", false},
-        {{"https://example.com/safe/*"}, "https://example.com/safe/..%2F..%2Fadmin", false},
+        // "..%2F..%2Fadmin" is one segment to the web engine, which asks for it below "/safe/".
+        {{"https://example.com/safe/*"}, "https://example.com/safe/..%2F..%2Fadmin", true},
+        {{"https://example.com/safe/*"}, "https://example.com/other/..%2Fsafe/page", false},
+        // Escaped dots make dot segments as the engine reads them.
         {{"https://example.com/safe/*"}, "https://example.com/safe/%2E%2E/admin", false},
+        {{"https://example.com/safe/*"}, "https://example.com/safe/.%2e/admin", false},
+        {{"https://example.com/safe/*"}, "https://example.com/safe/%2e./admin", false},
+        {{"https://example.com/safe/*"}, "https://example.com/other/%2e%2E/safe/%2E/page", true},
+        {{"https://example.com/safe/*"}, "https://example.com/safe/%2e%2e%2e/page", true},
         {{"https://example.com/safe/*"}, "https://example.com/safe/./page", true},
         {{"https://example.com/safe/*"}, "https://example.com/safe/a/../page", true},
         {{"https://example.com/safe/*"}, "https://example.com/other/../safe/page", true},
@@ -176,20 +185,19 @@ TEST(WhitelistTest, RejectionText) {
     EXPECT_EQ(log.lines(), std::vector<std::string>{"refused http://x.y/"});
 }
 
-TEST(WhitelistTest, ComponentExpressions) {
-    struct {
-        std::string pattern;
-        bool wildcards;
-        std::string expected;
-    } cases[] = {
-        {"/app/*", true, "\\/app(\\/.*)?$"},
-        {"/*", true, "(\\/.*)?$"},
-        {"a*b.c", true, "a.*b\\.c$"},
-        {"a*b.c", false, "a\\*b\\.c$"},
-        {"/a/*/b", true, "\\/a\\/.*\\/b$"},
-        {"", false, "$"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(BRSWhitelistPattern::regexFromPattern(c.pattern, c.wildcards), c.expected) << c.pattern;
+TEST(WhitelistTest, WildcardsNeverBacktrack) {
+    BRSWhitelist whitelist({"https://x.com/*a*a*a*a*a*a*b", "https://x.com/a*b*c*"});
+    const Url letters = url("https://x.com/" + std::string(80, 'a'));
+    auto fastest = std::chrono::nanoseconds::max();
+    for (int i = 0; i < 5; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(whitelist.URLIsAllowed(letters, false));
+        fastest = std::min(fastest, std::chrono::steady_clock::now() - start);
+    }
+    EXPECT_LT(fastest, std::chrono::milliseconds(1));
+    EXPECT_TRUE(whitelist.URLIsAllowed(url("https://x.com/" + std::string(80, 'a') + "b")));
+    EXPECT_TRUE(whitelist.URLIsAllowed(url("https://x.com/abc")));
+    EXPECT_FALSE(whitelist.URLIsAllowed(url("https://x.com/acb"), false));
 }
 
 TEST(WhitelistTest, IPv4Addresses) {

@@ -84,3 +84,30 @@ TEST_F(AppContainerTest, SetCurrentCreatesTheFoldersAndResetForgetsIt) {
     Bundle::setMain(folder / "App.bundle");
     EXPECT_EQ(AppContainer::current()->root(), folder / "data/com.example.game");
 }
+
+TEST_F(AppContainerTest, OnlyItsOwnRealTmpFolderCountsAsItsTemporaryFolder) {
+    const AppContainer container(folder / "home");
+    ASSERT_FALSE(container.createFolders());
+    EXPECT_TRUE(container.isOwnTemporaryFolder(container.tmpPath()));
+    EXPECT_FALSE(container.isOwnTemporaryFolder(container.documentsPath()));
+    EXPECT_FALSE(container.isOwnTemporaryFolder(folder / "home/tmp/"));
+
+    // A tmp/ that is a symbolic link leads elsewhere.
+    const AppContainer linked(folder / "linked");
+    ASSERT_FALSE(FileManager::createDirectory(folder / "linked"));
+    ASSERT_EQ(symlink((folder / "elsewhere").c_str(), (folder / "linked/tmp").c_str()), 0);
+    ASSERT_FALSE(FileManager::createDirectory(folder / "elsewhere"));
+    EXPECT_FALSE(linked.isOwnTemporaryFolder(linked.tmpPath()));
+
+    EXPECT_FALSE(AppContainer("/").isOwnTemporaryFolder("/tmp"));
+}
+
+TEST_F(AppContainerTest, OnlyPlainNamesNameTheStorage) {
+    for (const char* name : {"com.example.game", "A-b_c.9", "..a"}) EXPECT_TRUE(AppContainer::isPlainName(name)) << name;
+    for (const char* name : {"", ".", "..", "../..", "a/b", "a b", "a\\b", "caf\xC3\xA9"}) {
+        EXPECT_FALSE(AppContainer::isPlainName(name)) << name;
+    }
+    writePropertyList(folder / "App.bundle/Info.plist", {{"CFBundleIdentifier", "../.."}, {"CFBundleExecutable", "game"}});
+    Bundle::setMain(folder / "App.bundle");
+    EXPECT_EQ(AppContainer(folder / "home").preferenceFilePath(), folder / "home/Library/Preferences/game.plist");
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/FileManager.h"
+#include "platform/core/Log.h"
 #include "platform/core/PropertyList.h"
 #include "TempFolder.h"
 
@@ -94,4 +95,29 @@ TEST(PropertyListTest, RejectsWhatIsNotAPropertyList) {
         EXPECT_EQ(error->domain, kPropertyListErrorDomain);
     }
     EXPECT_EQ(readPropertyList(path), (Json{{"kept", 1}}));
+}
+
+TEST(PropertyListTest, NestingBeyondTheLimitIsRefusedNotACrash) {
+    const auto nested = [](std::size_t depth) {
+        std::string xml = "<plist>";
+        for (std::size_t i = 0; i < depth; ++i) xml += "<array>";
+        for (std::size_t i = 0; i < depth; ++i) xml += "</array>";
+        return xml + "</plist>";
+    };
+    const auto depth = static_cast<std::size_t>(kMaxNestingDepth);
+    EXPECT_TRUE(parsePropertyList(nested(depth)));
+    EXPECT_FALSE(parsePropertyList(nested(depth + 1)));
+
+    TempFolder folder;
+    const std::string path = folder / "deep.plist";
+    ASSERT_FALSE(FileManager::writeFileAtomically(path, nested(200'000)));
+    platform::LogCapture log;
+    EXPECT_FALSE(readPropertyList(path));
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"Property list nested too deeply, not read: " + path});
+
+    // The writer goes no deeper than the readers.
+    Json value = Json::array();
+    for (std::size_t i = 0; i < depth; ++i) value = Json::array({std::move(value)});
+    EXPECT_FALSE(serializePropertyList(value));
+    EXPECT_TRUE(serializePropertyList(value[0]));
 }

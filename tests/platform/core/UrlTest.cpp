@@ -110,6 +110,9 @@ TEST(UrlTest, RemovesDotSegments) {
     EXPECT_EQ(platform::removeDotSegments("/a/.."), "/");
     EXPECT_EQ(platform::removeDotSegments("../x/./y/"), "x/y/");
     EXPECT_EQ(platform::removeDotSegments(""), "");
+    // Escaped dots count, other escapes stay as written.
+    EXPECT_EQ(platform::removeEncodedDotSegments("/a/%2E%2e/b/.%2E/c/%2e./%2e/d%2Fe/..%2F/%2e%2e%2e"), "/d%2Fe/..%2F/%2e%2e%2e");
+    EXPECT_EQ(platform::removeEncodedDotSegments("/a/b%2e/%2"), "/a/b%2e/%2");
 }
 
 TEST(UrlTest, FileUrlEncodesThePath) {

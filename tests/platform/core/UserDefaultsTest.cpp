@@ -119,3 +119,17 @@ TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing) {
     launch();
     EXPECT_EQ(defaults.dictionaryRepresentation().size(), 40u);
 }
+
+TEST_F(UserDefaultsTest, ADeeplyNestedStoredFileIsSetAsideAtLaunchNotACrash) {
+    std::string deep;
+    for (int i = 0; i < 200'000; ++i) deep += "<dict><key>k</key>";
+    ASSERT_FALSE(FileManager::writeFileAtomically(preferenceFile(), "<plist>" + deep + "</plist>"));
+    launch();
+    LogCapture log;
+    auto& defaults = UserDefaults::standard();
+    EXPECT_FALSE(defaults.objectForKey("k"));
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"Property list nested too deeply, not read: " + preferenceFile()});
+    defaults.setObject("Fresh", 1);
+    launch();
+    EXPECT_EQ(UserDefaults::standard().objectForKey("Fresh"), 1);
+}

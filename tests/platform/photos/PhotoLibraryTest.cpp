@@ -7,7 +7,6 @@
 
 #include "platform/core/Process.h"
 #include "platform/photos/PhotoLibrary.h"
-#include "platform/photos/UniformType.h"
 #include "tests/platform/core/TempFolder.h"
 
 using namespace platform;
@@ -122,30 +121,6 @@ TEST_F(PhotoLibraryTest, ManifestPathsStayInsideTheFolder) {
     ASSERT_FALSE(FileManager::writeFileAtomically(folder / (std::string("lib/") + PhotoLibrary::kManifestName),
                                                   R"([{"id": "x", "file": "../outside.jpg"}])"));
     EXPECT_TRUE(std::holds_alternative<NotFound>(lookUp(url("assets-library://asset/asset.JPG?id=x&ext=JPG")).outcome));
-}
-
-TEST(UniformTypeTest, ExtensionsTypesAndMimeTypes) {
-    struct Case {
-        const char* extension;
-        const char* identifier;
-        std::optional<std::string> mimeType;
-    } cases[] = {
-        {"jpg", "public.jpeg", "image/jpeg"},
-        {"JPEG", "public.jpeg", "image/jpeg"},
-        {"png", "public.png", "image/png"},
-        {"mov", "public.movie", "video/quicktime"},
-        {"m4a", "public.m4a-audio", std::nullopt},
-        {"dng", "public.camera-raw-image", std::nullopt},
-        {"wav", "dyn.wav", std::nullopt},
-        {"CSS", "dyn.css", std::nullopt},
-        {"", "dyn.", std::nullopt},
-    };
-    for (const auto& c : cases) {
-        const std::string identifier = uniformTypeForFilenameExtension(c.extension);
-        EXPECT_EQ(identifier, c.identifier) << c.extension;
-        EXPECT_EQ(preferredMimeTypeForUniformType(identifier), c.mimeType) << c.extension;
-    }
-    EXPECT_EQ(preferredMimeTypeForUniformType("public.unknown"), std::nullopt);
 }
 
 }  // namespace

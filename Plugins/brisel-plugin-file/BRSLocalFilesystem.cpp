@@ -1,0 +1,652 @@
+#include "Plugins/brisel-plugin-file/BRSLocalFilesystem.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits>
+#include <memory>
+#include <new>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/core/FileManager.h"
+#include "platform/core/Format.h"
+#include "platform/core/Log.h"
+#include "platform/core/UniformType.h"
+
+using platform::Bytes;
+using platform::FileManager;
+using platform::Json;
+
+namespace {
+
+std::atomic<BRSLocalFilesystem::RenameFunction> renameFunction{&::rename};
+
+int renameItem(const std::string& from, const std::string& to) {
+    return renameFunction.load()(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// Closes the descriptor when it goes.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+std::string errnoDescription(int error) { return std::system_category().message(error); }
+
+std::optional<struct stat> statOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return info;
+}
+
+std::optional<struct stat> lstatOf(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    return info;
+}
+
+// An option counts only when it is a number (booleans are numbers), read as a truth value.
+bool numberOption(const Json& options, const char* key) {
+    if (!options.is_object()) return false;
+    const auto it = options.find(key);
+    if (it == options.end() || !platform::isNumber(*it)) return false;
+    if (it->is_boolean()) return it->get<bool>();
+    if (it->is_number_float()) return it->get<double>() != 0.0;
+    if (it->is_number_unsigned()) return it->get<std::uint64_t>() != 0;
+    return it->get<std::int64_t>() != 0;
+}
+
+// The page's name for a new item: exactly one path component.
+bool isOneComponent(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+std::int32_t removalError(int error) {
+    switch (error) {
+    case ENOENT: return BRSFileErrorNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS: return BRSFileErrorNoModificationAllowed;
+    default: return BRSFileErrorAbort;
+    }
+}
+
+std::int32_t copyMoveError(int error) {
+    switch (error) {
+    case EIO:
+    case EFBIG: return BRSFileErrorNotReadable;
+    case ENOSPC:
+    case EDQUOT: return BRSFileErrorQuotaExceeded;
+    case EACCES:
+    case EPERM:
+    case EROFS: return BRSFileErrorNoModificationAllowed;
+    default: return BRSFileErrorInvalidModification;
+    }
+}
+
+bool writeAll(int fd, std::span<const std::uint8_t> data) {
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (written == 0) return false;
+        data = data.subspan(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// A whole read must fit in memory: more than the machine's physical memory is refused at once.
+std::uint64_t largestRead() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return std::numeric_limits<std::uint32_t>::max();
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+// The bytes of the slice of a regular file; nullopt when the file cannot be read whole.
+std::optional<Bytes> readSlice(const std::string& path, std::int64_t start, std::int64_t end) {
+    // Only regular files: a FIFO or a device would block or never end. O_NONBLOCK keeps the open
+    // itself from waiting should the item change kind in between.
+    const auto before = statOf(path);
+    if (!before || !S_ISREG(before->st_mode)) return std::nullopt;
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    const std::uint64_t offset = start > 0 ? static_cast<std::uint64_t>(start) : 0;
+    const std::uint64_t available = offset < size ? size - offset : 0;
+    std::uint64_t length = available;
+    if (end >= 0) {
+        // end - start bytes from the offset; an end before the start reads nothing.
+        const std::int64_t wanted = end > start ? end - start : 0;  // no overflow: end >= 0
+        length = std::min(available, static_cast<std::uint64_t>(wanted));
+    }
+    if (length > largestRead()) return std::nullopt;
+
+    Bytes data;
+    data.resize(static_cast<std::size_t>(length));  // std::bad_alloc is caught by the caller
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t got = ::pread(fd.get(), data.data() + done, data.size() - done,
+                                    static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (got == 0) break;  // the file shrank meanwhile
+        done += static_cast<std::size_t>(got);
+    }
+    data.resize(done);
+    return data;
+}
+
+// A name for work in progress inside a folder, hidden from a casual listing.
+std::string temporaryNameIn(const std::string& folder) {
+    return (folder == "/" ? std::string() : folder) + "/.brsfile-" + platform::uuidString();
+}
+
+// Flushes an item (a file, or every file of the volume holding a folder) to storage.
+void flushToStorage(const std::string& path, bool isDirectory) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (isDirectory ? O_DIRECTORY : 0)));
+    if (fd.get() < 0) return;
+    if (isDirectory)
+        ::syncfs(fd.get());
+    else
+        ::fsync(fd.get());
+}
+
+// Copies the source to a temporary name in the destination's folder and renames it into place,
+// never over an existing item: a failed copy leaves nothing behind. 0 or an errno value.
+int copyIntoPlace(const std::string& source, const std::string& destination, const std::string& folder) {
+    const std::string temporary = temporaryNameIn(folder);
+    if (auto error = FileManager::copyItem(source, temporary)) {
+        FileManager::removeItem(temporary);
+        return error->code != 0 ? static_cast<int>(error->code) : EIO;
+    }
+    if (FileManager::fileExists(destination)) {
+        FileManager::removeItem(temporary);
+        return EEXIST;
+    }
+    if (const int error = renameItem(temporary, destination)) {
+        FileManager::removeItem(temporary);
+        return error;
+    }
+    return 0;
+}
+
+// Moves the source in the place of the destination in one step: rename(2) on one volume; across
+// volumes a copy under a temporary name next to the destination, flushed, renamed over it, and
+// only then the source removed. A failure leaves the source and any old destination as they were.
+int moveIntoPlace(const std::string& source, const std::string& destination, const std::string& folder,
+                  bool sourceIsDirectory) {
+    const int error = renameItem(source, destination);
+    if (error != EXDEV) return error;
+    const std::string temporary = temporaryNameIn(folder);
+    if (auto copyError = FileManager::copyItem(source, temporary)) {
+        FileManager::removeItem(temporary);
+        return copyError->code != 0 ? static_cast<int>(copyError->code) : EIO;
+    }
+    flushToStorage(temporary, sourceIsDirectory);
+    if (const int renameError = renameItem(temporary, destination)) {
+        FileManager::removeItem(temporary);
+        return renameError;
+    }
+    FileManager::removeItem(source);
+    return 0;
+}
+
+std::string parentFolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// The path with symbolic links, "." and ".." resolved; the last component may be missing.
+std::optional<std::string> canonicalPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved)) return std::string(resolved);
+    if (!::realpath(parentFolderOf(path).c_str(), resolved)) return std::nullopt;
+    const std::string folder = resolved;
+    return (folder == "/" ? std::string() : folder) + "/" + path.substr(path.rfind('/') + 1);
+}
+
+bool isEmptyDirectory(const std::string& path) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), &::closedir);
+    if (!dir) return false;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+BRSLocalFilesystem::BRSLocalFilesystem(std::string name, std::string root)
+    : BRSFileSystem(std::move(name)), fsRoot_(std::move(root)) {
+    while (fsRoot_.size() > 1 && fsRoot_.back() == '/') fsRoot_.pop_back();
+}
+
+void BRSLocalFilesystem::setRenameFunctionForTesting(RenameFunction rename) {
+    renameFunction.store(rename ? rename : &::rename);
+}
+
+// --- names
+
+std::string BRSLocalFilesystem::stripQueryParametersFromPath(std::string_view path) {
+    return std::string(path.substr(0, path.find('?')));
+}
+
+std::string BRSLocalFilesystem::normalizePath(std::string_view path) {
+    const bool absolute = !path.empty() && path.front() == '/';
+    std::vector<std::string_view> components;
+    std::size_t begin = 0;
+    while (begin <= path.size()) {
+        const auto slash = std::min(path.find('/', begin), path.size());
+        const auto component = path.substr(begin, slash - begin);
+        if (component == "..") {
+            if (!components.empty()) components.pop_back();
+        } else if (!component.empty()) {
+            components.push_back(component);
+        }
+        begin = slash + 1;
+    }
+    std::string result = absolute ? "/" : "";
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        if (i > 0) result += '/';
+        result += components[i];
+    }
+    return result;
+}
+
+std::optional<std::string> BRSLocalFilesystem::filesystemPathForFullPath(std::string_view fullPath) const {
+    const std::string path = stripQueryParametersFromPath(fullPath);
+    if (path.find('\0') != std::string::npos) return std::nullopt;
+    // "." and ".." resolved as the system would, so no component can climb out of the root and
+    // "/x/." names the same item as "/x".
+    std::vector<std::string_view> components;
+    const std::string_view rest = path;
+    std::size_t begin = 0;
+    while (begin <= rest.size()) {
+        const auto slash = std::min(rest.find('/', begin), rest.size());
+        const auto component = rest.substr(begin, slash - begin);
+        if (component == "..") {
+            if (!components.empty()) components.pop_back();
+        } else if (!component.empty() && component != ".") {
+            components.push_back(component);
+        }
+        begin = slash + 1;
+    }
+    std::string native = fsRoot_ == "/" ? std::string() : fsRoot_;
+    for (const auto component : components) {
+        native += '/';
+        native += component;
+    }
+    if (native.empty()) native = "/";
+    return native;
+}
+
+std::optional<std::string> BRSLocalFilesystem::fullPathForFileSystemPath(std::string_view path) const {
+    if (fsRoot_ == "/") {
+        if (path.empty() || path.front() != '/') return std::nullopt;
+        return std::string(path.substr(1));
+    }
+    if (path == fsRoot_) return std::string();
+    if (path.size() > fsRoot_.size() && path.starts_with(fsRoot_) && path[fsRoot_.size()] == '/')
+        return std::string(path.substr(fsRoot_.size()));
+    return std::nullopt;
+}
+
+std::optional<BRSFilesystemURL> BRSLocalFilesystem::URLforFullPath(const std::optional<std::string>& fullPath) const {
+    if (!fullPath) return std::nullopt;
+    static constexpr platform::CharacterSet kAllowed{"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+                                                     "-._~!$&'()*+,=@/"};
+    const std::string escaped = platform::percentEncode(*fullPath, kAllowed);
+    const char* separator = !fullPath->empty() && fullPath->front() == '/' ? "" : "/";
+    return BRSFilesystemURL::fileSystemURLWithString(std::string(BRSFilesystemURL::kScheme) + "://" +
+                                                     std::string(BRSFilesystemURL::kHost) + "/" + name() +
+                                                     separator + escaped);
+}
+
+std::optional<std::string> BRSLocalFilesystem::filesystemPathForURL(const BRSFilesystemURL& url) {
+    if (!url.fullPath()) return std::nullopt;
+    return filesystemPathForFullPath(*url.fullPath());
+}
+
+std::optional<BRSFilesystemURL> BRSLocalFilesystem::URLforFilesystemPath(const std::string& path) {
+    auto fullPath = fullPathForFileSystemPath(path);
+    if (!fullPath) return std::nullopt;
+    return URLforFullPath(fullPath);
+}
+
+std::optional<std::string> BRSLocalFilesystem::getMimeTypeFromPath(const std::optional<std::string>& path) {
+    if (!path) return std::nullopt;
+    const std::string last = lastPathComponent(*path);
+    const auto dot = last.rfind('.');
+    const std::string extension = dot == std::string::npos ? std::string() : last.substr(dot + 1);
+    const std::string identifier = platform::uniformTypeForFilenameExtension(extension);
+    if (auto mimeType = platform::preferredMimeTypeForUniformType(identifier)) return mimeType;
+    if (identifier.find("m4a-audio") != std::string::npos) return "audio/mp4";
+    if (extension.find("wav") != std::string::npos) return "audio/wav";
+    if (extension.find("css") != std::string::npos) return "text/css";
+    return std::nullopt;
+}
+
+bool BRSLocalFilesystem::canCopyMoveSrc(std::string_view source, std::string_view destination) {
+    if (source.empty() || destination.find(source) == std::string_view::npos) return true;
+    if (destination.size() <= source.size()) return true;
+    const auto window = destination.substr(source.size() - 1, destination.size() - source.size());
+    return window.find('/') == std::string_view::npos;
+}
+
+// --- entries
+
+Json BRSLocalFilesystem::makeEntryForPath(const std::string& fullPath, bool isDirectory) {
+    std::string path = fullPath;
+    if (isDirectory && (path.empty() || path.back() != '/')) path += '/';
+    Json entry = {{"isFile", !isDirectory},
+                  {"isDirectory", isDirectory},
+                  {"fullPath", path},
+                  {"name", lastPathComponent(stripQueryParametersFromPath(fullPath))},
+                  {"filesystemName", name()}};
+    if (auto native = filesystemPathForFullPath(fullPath)) {
+        auto url = platform::Url::fileUrl(*native);
+        if (FileManager::isDirectory(*native) && !url.absoluteString().ends_with('/'))
+            url = platform::Url::parse(url.absoluteString() + "/").value_or(url);
+        if (auto text = transformedUrlText(url)) entry["nativeURL"] = *text;
+    }
+    return entry;
+}
+
+std::optional<Json> BRSLocalFilesystem::makeEntryForLocalURL(const BRSFilesystemURL& url) {
+    auto native = filesystemPathForURL(url);
+    if (!native || !FileManager::fileExists(*native)) return std::nullopt;
+    return makeEntryForPath(*url.fullPath(), FileManager::isDirectory(*native));
+}
+
+BRSPluginResult::Ptr BRSLocalFilesystem::entryForLocalURI(const BRSFilesystemURL& url) {
+    if (auto entry = makeEntryForLocalURL(url))
+        return BRSPluginResult::resultWithStatusMessageAsDictionary(BRSCommandStatusOK, std::move(*entry));
+    return ioError(BRSFileErrorNotFound);
+}
+
+BRSPluginResult::Ptr BRSLocalFilesystem::getFileForURL(const BRSFilesystemURL& folder, const Json& requestedPath,
+                                                       const Json& options) {
+    const bool create = numberOption(options, "create");
+    const bool exclusive = numberOption(options, "exclusive");
+    const bool getDir = numberOption(options, "getDir");
+    if (!requestedPath.is_string()) return ioError(BRSFileErrorEncoding);
+    const auto& requested = requestedPath.get_ref<const std::string&>();
+    if (requested.find(':') != std::string::npos || requested.find('\0') != std::string::npos)
+        return ioError(BRSFileErrorEncoding);
+
+    // Always below the folder: its full path, one "/", the requested path without leading "/"s.
+    std::string_view base = folder.fullPath() ? std::string_view(*folder.fullPath()) : std::string_view();
+    while (!base.empty() && base.back() == '/') base.remove_suffix(1);
+    std::string_view below = requested;
+    while (!below.empty() && below.front() == '/') below.remove_prefix(1);
+    const auto url = URLforFullPath(normalizePath(std::string(base) + "/" + std::string(below)));
+    const auto native = url ? filesystemPathForURL(*url) : std::nullopt;
+    if (!native) return ioError(BRSFileErrorEncoding);
+
+    const bool exists = FileManager::fileExists(*native);
+    if (exists && !create && FileManager::isDirectory(*native) != getDir) return ioError(BRSFileErrorTypeMismatch);
+    if (!exists && !create) return ioError(BRSFileErrorNotFound);
+    if (exists && create && exclusive) return ioError(BRSFileErrorPathExists);
+    if (!exists) {
+        if (getDir) {
+            if (::mkdir(native->c_str(), 0777) != 0) {
+                platform::log(platform::format("error creating directory: %@", errnoDescription(errno)));
+                return ioError(BRSFileErrorAbort);
+            }
+        } else {
+            Fd fd(::open(native->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            if (fd.get() < 0) return ioError(BRSFileErrorAbort);
+        }
+    }
+    return BRSPluginResult::resultWithStatusMessageAsDictionary(BRSCommandStatusOK,
+                                                                makeEntryForPath(*url->fullPath(), getDir));
+}
+
+BRSPluginResult::Ptr BRSLocalFilesystem::getParentForURL(const BRSFilesystemURL& url) {
+    const bool isRoot = !url.fullPath() || url.fullPath()->empty();
+    const BRSFilesystemURL parent = isRoot || !url.url()
+                                        ? url
+                                        : BRSFilesystemURL::fileSystemURLWithURL(url.url()->deletingLastPathComponent());
+    const auto native = filesystemPathForURL(parent);
+    if (!native || !FileManager::fileExists(*native)) return ioError(BRSFileErrorNotFound);
+    return BRSPluginResult::resultWithStatusMessageAsDictionary(
+        BRSCommandStatusOK, makeEntryForPath(*parent.fullPath(), FileManager::isDirectory(*native)));
+}
+
+BRSPluginResult::Ptr BRSLocalFilesystem::setMetadataForURL(const BRSFilesystemURL& url, const Json& metadata) {
+    const auto native = filesystemPathForURL(url);
+    if (native && metadata.is_object()) {
+        const auto it = metadata.find(platform::kBackupExclusionMetadataKey);
+        if (it != metadata.end() && platform::isNumber(*it)) {
+            const bool excluded = numberOption(metadata, platform::kBackupExclusionMetadataKey);
+            if (!FileManager::setExcludedFromBackup(*native, excluded))
+                return BRSPluginResult::resultWithStatus(BRSCommandStatusOK);
+        }
+    }
+    return BRSPluginResult::resultWithStatus(BRSCommandStatusError);
+}
+
+// --- removal
+
+namespace {
+
+// Removes the item (with all it holds when recursive). A folder is removed only when empty
+// otherwise, in one step (rmdir), so nothing can slip in between a test and the removal.
+BRSPluginResult::Ptr doRemove(const std::string& path, bool recursive) {
+    try {
+        int error = 0;
+        const auto info = lstatOf(path);
+        if (!info) {
+            error = errno;
+        } else if (recursive) {
+            if (auto failure = FileManager::removeItem(path)) error = failure->code != 0 ? static_cast<int>(failure->code) : EIO;
+        } else if (S_ISDIR(info->st_mode)) {
+            if (::rmdir(path.c_str()) != 0) {
+                error = errno;
+                if (error == ENOTEMPTY || error == EEXIST) return BRSFileSystem::ioError(BRSFileErrorInvalidModification);
+            }
+        } else if (::unlink(path.c_str()) != 0) {
+            error = errno;
+        }
+        if (error == 0) return BRSPluginResult::resultWithStatus(BRSCommandStatusOK);
+        platform::log(platform::format("error removing filesystem entry at %@: %@", path, errnoDescription(error)));
+        return BRSFileSystem::ioError(removalError(error));
+    } catch (const std::exception&) {
+        return BRSFileSystem::error(BRSFileErrorSyntax);
+    }
+}
+
+}  // namespace
+
+BRSPluginResult::Ptr BRSLocalFilesystem::removeFileAtURL(const BRSFilesystemURL& url) {
+    const auto native = filesystemPathForURL(url);
+    if (!native) return ioError(BRSFileErrorEncoding);
+    if (*native == fsRoot_) return ioError(BRSFileErrorNoModificationAllowed);
+    if (!lstatOf(*native)) return ioError(BRSFileErrorNotFound);
+    return doRemove(*native, false);
+}
+
+BRSPluginResult::Ptr BRSLocalFilesystem::recursiveRemoveFileAtURL(const BRSFilesystemURL& url) {
+    const auto native = filesystemPathForURL(url);
+    if (!native) return ioError(BRSFileErrorEncoding);
+    if (*native == fsRoot_) return ioError(BRSFileErrorNoModificationAllowed);
+    return doRemove(*native, true);
+}
+
+BRSPluginResult::Ptr BRSLocalFilesystem::readEntriesAtURL(const BRSFilesystemURL& url) {
+    const auto native = filesystemPathForURL(url);
+    if (!native) return ioError(BRSFileErrorEncoding);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(native->c_str()), &::closedir);
+    if (!dir) return ioError(BRSFileErrorNotFound);
+    Json entries = Json::array();
+    const std::string prefix = *native == "/" ? std::string() : *native;
+    while (const dirent* item = ::readdir(dir.get())) {
+        const std::string_view itemName = item->d_name;
+        if (itemName == "." || itemName == "..") continue;
+        const std::string child = prefix + "/" + std::string(itemName);
+        if (auto fullPath = fullPathForFileSystemPath(child))
+            entries.push_back(makeEntryForPath(*fullPath, FileManager::isDirectory(child)));
+    }
+    return BRSPluginResult::resultWithStatusMessageAsArray(BRSCommandStatusOK, std::move(entries));
+}
+
+// --- content
+
+BRSPluginResult::Ptr BRSLocalFilesystem::truncateFileAtURL(const BRSFilesystemURL& url, std::uint64_t position) {
+    const auto native = filesystemPathForURL(url);
+    if (!native) return ioError(BRSFileErrorEncoding);
+    Fd fd(::open(native->c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) return BRSPluginResult::resultWithStatusMessageAsInt(BRSCommandStatusOK, 0);
+    // A length the system cannot take (a negative position from the page arrives as a huge
+    // unsigned one) changes nothing.
+    if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
+        ::ftruncate(fd.get(), static_cast<off_t>(position)) != 0)
+        return ioError(BRSFileErrorInvalidModification);
+    ::fsync(fd.get());
+    return BRSPluginResult::resultWithStatusMessageAsNSInteger(BRSCommandStatusOK, static_cast<std::int64_t>(position));
+}
+
+BRSPluginResult::Ptr BRSLocalFilesystem::writeToFileAtURL(const BRSFilesystemURL& url,
+                                                          std::span<const std::uint8_t> data, bool append) {
+    const auto native = filesystemPathForURL(url);
+    if (!native) return ioError(BRSFileErrorEncoding);
+    if (data.empty()) return BRSPluginResult::resultWithStatusMessageAsInt(BRSCommandStatusOK, 0);
+    Fd fd(::open(native->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (append ? O_APPEND : O_TRUNC), 0666));
+    if (fd.get() < 0 || !writeAll(fd.get(), data) || ::close(fd.release()) != 0)
+        return error(BRSFileErrorInvalidModification);
+    return BRSPluginResult::resultWithStatusMessageAsNSInteger(BRSCommandStatusOK, static_cast<std::int64_t>(data.size()));
+}
+
+void BRSLocalFilesystem::readFileAtURL(const BRSFilesystemURL& url, std::int64_t start, std::int64_t end,
+                                       ReadCallback callback) {
+    std::optional<Bytes> data;
+    std::string mimeType = "*/*";
+    std::int32_t failure = BRSFileErrorNotFound;
+    try {
+        const auto native = filesystemPathForURL(url);
+        mimeType = getMimeTypeFromPath(native).value_or("*/*");
+        if (native)
+            data = readSlice(*native, start, end);
+        else
+            failure = BRSFileErrorEncoding;
+    } catch (const std::exception&) {  // no memory for the slice
+        data.reset();
+    }
+    const std::int32_t error = data ? 0 : failure;
+    callback(std::move(data), std::move(mimeType), error);
+}
+
+void BRSLocalFilesystem::getFileMetadataForURL(const BRSFilesystemURL& url, ResultCallback callback) {
+    const auto native = filesystemPathForURL(url);
+    if (!native) return callback(ioError(BRSFileErrorEncoding));
+    platform::Error failure;
+    const auto attributes = FileManager::attributesOfItem(*native, &failure);
+    if (!attributes) {
+        platform::log(platform::format("error getting metadata: %@", failure.description));
+        const bool missing = failure.code == ENOENT || failure.code == ENOTDIR;
+        return callback(error(missing ? BRSFileErrorNotFound : BRSFileErrorAbort));
+    }
+    const auto size = attributes->type == platform::FileAttributes::Type::File ? attributes->size : 0;
+    const auto modified = std::chrono::duration<double, std::milli>(attributes->modificationDate.time_since_epoch());
+    Json metadata = {{"size", size},
+                     {"fullPath", *url.fullPath()},
+                     {"name", lastPathComponent(*native)},
+                     {"type", ""},
+                     {"lastModifiedDate", modified.count()}};
+    callback(BRSPluginResult::resultWithStatusMessageAsDictionary(BRSCommandStatusOK, std::move(metadata)));
+}
+
+// --- copy and move
+
+void BRSLocalFilesystem::copyFileToURL(const BRSFilesystemURL& destinationFolder, const std::string& newName,
+                                       const std::shared_ptr<BRSFileSystem>& sourceFileSystem,
+                                       const BRSFilesystemURL& source, bool copy, ResultCallback callback) {
+    auto fail = [&](std::int32_t failure) { callback(ioError(failure)); };
+    const auto folder = filesystemPathForURL(destinationFolder);
+    if (!folder) return fail(BRSFileErrorEncoding);
+    if (!FileManager::fileExists(*folder)) return fail(BRSFileErrorNotFound);
+    if (!isOneComponent(newName) || newName.find(':') != std::string::npos) return fail(BRSFileErrorEncoding);
+    const std::string newPath = (*folder == "/" ? std::string() : *folder) + "/" + newName;
+    const std::string newFullPath = fullPathForFileSystemPath(newPath).value_or(std::string());
+
+    auto local = std::dynamic_pointer_cast<BRSLocalFilesystem>(sourceFileSystem);
+    if (!local) {
+        // Another kind of store: its bytes, written here in one step. The source stays.
+        if (!sourceFileSystem) return fail(BRSFileErrorNotFound);
+        auto self = std::static_pointer_cast<BRSLocalFilesystem>(shared_from_this());
+        sourceFileSystem->readFileAtURL(
+            source, 0, -1,
+            [self, newPath, newFullPath, callback](std::optional<Bytes> data, std::optional<std::string>,
+                                                   std::int32_t readError) {
+                if (!data) return callback(ioError(readError != 0 ? readError : BRSFileErrorNotFound));
+                const std::string_view bytes(reinterpret_cast<const char*>(data->data()), data->size());
+                if (FileManager::writeFileAtomically(newPath, bytes)) return callback(ioError(BRSFileErrorAbort));
+                callback(BRSPluginResult::resultWithStatusMessageAsDictionary(
+                    BRSCommandStatusOK, self->makeEntryForPath(newFullPath, false)));
+            });
+        return;
+    }
+
+    const auto sourcePath = local->filesystemPathForURL(source);
+    if (!sourcePath) return fail(BRSFileErrorEncoding);
+    const auto sourceInfo = statOf(*sourcePath);
+    if (!sourceInfo) return fail(BRSFileErrorNotFound);
+    // Moving a root away would take the whole file system with it.
+    if (!copy && *sourcePath == local->fsRoot()) return fail(BRSFileErrorNoModificationAllowed);
+    if (newPath == *sourcePath) return fail(BRSFileErrorInvalidModification);
+    const auto targetInfo = statOf(newPath);
+    // The same item under another name (".", another root, a link): replacing it would delete it.
+    if (targetInfo && targetInfo->st_dev == sourceInfo->st_dev && targetInfo->st_ino == sourceInfo->st_ino)
+        return fail(BRSFileErrorInvalidModification);
+    const bool sourceIsDirectory = S_ISDIR(sourceInfo->st_mode);
+    const bool targetIsDirectory = targetInfo && S_ISDIR(targetInfo->st_mode);
+    if (sourceIsDirectory && targetInfo && !targetIsDirectory) return fail(BRSFileErrorInvalidModification);
+    if (sourceIsDirectory) {
+        // Into itself, by the names given and by the items they name.
+        const auto canonicalSource = canonicalPath(*sourcePath);
+        const auto canonicalTarget = canonicalPath(newPath);
+        const bool intoItself = !canCopyMoveSrc(*sourcePath, newPath) || !canonicalSource || !canonicalTarget ||
+                                *canonicalTarget == *canonicalSource ||
+                                canonicalTarget->starts_with(*canonicalSource == "/" ? "/" : *canonicalSource + "/");
+        if (intoItself) return fail(BRSFileErrorInvalidModification);
+    }
+
+    int failure = 0;
+    if (copy) {
+        if (targetInfo) return fail(BRSFileErrorPathExists);
+        failure = copyIntoPlace(*sourcePath, newPath, *folder);
+    } else {
+        if (!sourceIsDirectory && targetIsDirectory) return fail(BRSFileErrorInvalidModification);
+        if (targetIsDirectory && !isEmptyDirectory(newPath)) return fail(BRSFileErrorInvalidModification);
+        failure = moveIntoPlace(*sourcePath, newPath, *folder, sourceIsDirectory);
+    }
+    if (failure != 0) return fail(copyMoveError(failure));
+    callback(BRSPluginResult::resultWithStatusMessageAsDictionary(BRSCommandStatusOK,
+                                                                  makeEntryForPath(newFullPath, sourceIsDirectory)));
+}

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/core/Base64.h"
+#include "platform/core/FileManager.h"
+#include "tests/Plugins/brisel-plugin-file/FileTestSupport.h"
+
+using namespace filetest;
+using platform::FileManager;
+using platform::Json;
+
+namespace {
+
+const std::string kPersistent = "brsfile://localhost/persistent";
+
+std::vector<std::string> fileSystemNames(FileApp& app) {
+    std::vector<std::string> names;
+    for (const auto& root : app.call("requestAllFileSystems").message) names.push_back(root["filesystemName"]);
+    return names;
+}
+
+// The log lines that begin with the text.
+std::vector<std::string> linesStartingWith(FileApp& app, const std::string& text) {
+    std::vector<std::string> lines;
+    for (const auto& line : app.app.log().lines())
+        if (line.starts_with(text)) lines.push_back(line);
+    return lines;
+}
+
+Json arrayBuffer(const std::string& bytes) {
+    return {{"BRSType", "ArrayBuffer"},
+            {"data", platform::base64Encode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()})}};
+}
+
+// --- the registry
+
+TEST(FileRegistryTest, DefaultFileSystemsInTheirOrder) {
+    FileApp app;
+    app.launch();
+    EXPECT_EQ(fileSystemNames(app), (std::vector<std::string>{"temporary", "persistent", "assets-library", "library",
+                                                               "library-nosync", "documents", "documents-nosync",
+                                                               "cache", "bundle", "root"}));
+    const Answer persistent = app.call("requestFileSystem", {1, 0});
+    EXPECT_EQ(persistent.status, 1);
+    EXPECT_EQ(persistent.message["name"], "persistent");
+    EXPECT_EQ(persistent.message["root"]["fullPath"], "/");
+    EXPECT_EQ(persistent.message["root"]["name"], "/");
+    EXPECT_EQ(persistent.message["root"]["isDirectory"], true);
+    EXPECT_EQ(persistent.message["root"]["nativeURL"], "file://" + app.documents() + "/");
+    EXPECT_EQ(app.call("requestFileSystem", {"0", 0}).message["name"], "temporary");
+
+    for (const Json& type : {Json(-1), Json(10)}) {
+        EXPECT_EQ(app.call("requestFileSystem", {type, 0}), (Answer{9, 1}));
+        EXPECT_EQ(app.app.log().lines().back(), "No filesystem of type requested");
+    }
+    EXPECT_EQ(app.call("requestFileSystem", {1, "9223372036854775807"}), io(10));
+    EXPECT_EQ(app.call("requestFileSystem", {1, -1}), io(10));  // larger than any free space
+
+    const Answer free = app.call("getFreeDiskSpace");
+    EXPECT_EQ(free.status, 1);
+    EXPECT_GT(std::stoull(free.message.get<std::string>()), 0u);
+}
+
+TEST(FileRegistryTest, PersistentLocations) {
+    FileApp library;
+    library.launch([](AppHarness& app) { app.preference("iosPersistentFileLocation", "Library"); });
+    EXPECT_TRUE(FileManager::isDirectory(library.library() + "/files"));
+    EXPECT_EQ(library.call("_getLocalFilesystemPath", {kPersistent + "/a.txt"}),
+              (Answer{1, library.library() + "/files/a.txt"}));
+    // A folder next to the root whose name begins with the root's name is not inside it.
+    ASSERT_FALSE(FileManager::createDirectory(library.library() + "/filesX"));
+    const Answer sibling = library.call("resolveLocalFileSystemURI", {"file://" + library.library() + "/filesX"});
+    EXPECT_EQ(sibling.message["filesystemName"], "library");
+    EXPECT_EQ(sibling.message["fullPath"], "/filesX/");
+}
+
+TEST(FileRegistryTest, AnUnknownLocationLeavesPersistentOut) {
+    FileApp app;
+    app.launch([](AppHarness& harness) { harness.preference("iosPersistentFileLocation", "documents"); });
+    EXPECT_EQ(linesStartingWith(app, "File plugin"),
+              std::vector<std::string>{"File plugin configuration error: Please set iosPersistentFileLocation in config.xml to one of "
+              "\"library\" (for new applications) or \"compatibility\" (for compatibility with previous versions)"});
+    EXPECT_EQ(app.call("requestFileSystem", {1, 0}).message["name"], "assets-library");
+    EXPECT_EQ(fileSystemNames(app).size(), 9u);
+}
+
+TEST(FileRegistryTest, ATemporaryFolderThatCannotBeMadeLeavesTemporaryOut) {
+    FileApp app;
+    app.launch([](AppHarness& harness) {
+        harness.beforeLaunch([&harness] {
+            FileManager::removeItem(harness.containerPath() + "/tmp");
+            put(harness.containerPath() + "/tmp", "a file where the folder belongs");
+        });
+    });
+    EXPECT_EQ(linesStartingWith(app, "Unable to create temporary directory: ").size(), 1u);
+    EXPECT_EQ(app.call("requestFileSystem", {0, 0}).message["name"], "persistent");
+}
+
+TEST(FileRegistryTest, ExtraFileSystemNames) {
+    struct Case {
+        const char* preference;
+        std::vector<std::string> extras;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"cache,cache", {"cache"}, {}},
+        {"library, documents", {"library"}, {"Unrecognized extra filesystem identifier:  documents"}},
+        {"", {}, {"Unrecognized extra filesystem identifier: "}},
+        {"ROOT,nope,nope", {"root"},
+         {"Unrecognized extra filesystem identifier: nope", "Unrecognized extra filesystem identifier: nope"}},
+    };
+    for (const auto& c : cases) {
+        FileApp app;
+        app.launch([&](AppHarness& harness) { harness.preference("iosExtraFileSystems", c.preference); });
+        auto names = fileSystemNames(app);
+        EXPECT_EQ(std::vector<std::string>(names.begin() + 3, names.end()), c.extras) << c.preference;
+        EXPECT_EQ(linesStartingWith(app, "Unrecognized"), c.logged) << c.preference;
+    }
+}
+
+TEST(FileRegistryTest, NoSyncFoldersAndTheShortestFullPath) {
+    FileApp app;
+    app.launch([](AppHarness& harness) {
+        harness.preference("iosExtraFileSystems", "documents,root,documents-nosync");
+    });
+    EXPECT_TRUE(FileManager::isExcludedFromBackup(app.documents() + "/NoCloud"));
+    put(app.documents() + "/NoCloud/save.dat", "x");
+
+    struct Case {
+        std::string fileUrl;
+        const char* fileSystem;
+        std::string fullPath;
+    } cases[] = {
+        {"file://" + app.documents() + "/NoCloud/save.dat", "documents-nosync", "/save.dat"},
+        {"file://" + app.documents() + "/", "persistent", "/"},  // a tie: the earlier registration wins
+        {"file://" + app.app.root() + "/outside.txt", "root", app.app.root() + "/outside.txt"},  // only "/" holds it
+    };
+    put(app.app.root() + "/outside.txt", "x");
+    for (const auto& c : cases) {
+        const Answer entry = app.call("resolveLocalFileSystemURI", {c.fileUrl});
+        EXPECT_EQ(entry.message["filesystemName"], c.fileSystem) << c.fileUrl;
+        EXPECT_EQ(entry.message["fullPath"], c.fullPath) << c.fileUrl;
+    }
+    // Symbolic links are resolved before the mapping.
+    ASSERT_EQ(::symlink((app.documents() + "/NoCloud").c_str(), (app.app.root() + "/link").c_str()), 0);
+    EXPECT_EQ(app.call("resolveLocalFileSystemURI", {"file://" + app.app.root() + "/link/save.dat"}).message["filesystemName"],
+              "documents-nosync");
+}
+
+// --- entry and metadata actions
+
+class FilePluginTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app.launch();
+        ASSERT_FALSE(FileManager::createDirectory(app.documents() + "/saves"));
+        put(app.documents() + "/saves/slot1.json", "{\"level\":3}");
+        put(app.documents() + "/abcdef.txt", "abcdef");
+    }
+    Answer call(const std::string& action, Json arguments = Json::array()) { return app.call(action, std::move(arguments)); }
+
+    FileApp app;
+};
+
+TEST_F(FilePluginTest, AFileSystemThatIsNotRegisteredNamesNothing) {
+    const std::string nowhere = "brsfile://localhost/nosuchfs/a.txt";
+    const std::pair<const char*, Json> cases[] = {
+        {"getFile", {nowhere, "b", Json::object()}},  {"getDirectory", {nowhere, "b"}},
+        {"getParent", {nowhere}},                    {"setMetadata", {nowhere, Json::object()}},
+        {"readEntries", {nowhere}},                  {"getFileMetadata", {nowhere}},
+        {"copyTo", {nowhere, kPersistent + "/", "x"}}, {"moveTo", {kPersistent + "/abcdef.txt", nowhere, "x"}},
+        {"remove", {nowhere}},                       {"readAsText", {nowhere, "UTF-8", 0, -1}},
+        {"readAsDataURL", {nowhere, 0, -1}},          {"readAsArrayBuffer", {nowhere, 0, -1}},
+        {"readAsBinaryString", {nowhere, 0, -1}},     {"truncate", {nowhere, 0}},
+        {"write", {nowhere, "x", 0}},                {"copyTo", {nullptr, kPersistent + "/"}},
+        {"getFile", {"file:///nowhere-in-any-root-but-root", "x"}},
+    };
+    for (const auto& [action, arguments] : cases) EXPECT_EQ(call(action, arguments), io(1)) << action;
+    EXPECT_TRUE(FileManager::fileExists(app.documents() + "/abcdef.txt"));
+    EXPECT_EQ(call("resolveLocalFileSystemURI", {nowhere}), (Answer{9, 5}));
+    EXPECT_EQ(call("resolveLocalFileSystemURI", {"https://example.com/a"}), (Answer{9, 5}));
+    EXPECT_EQ(call("_getLocalFilesystemPath", {nowhere}), (Answer{9, "Cannot resolve URL to a file"}));
+}
+
+TEST_F(FilePluginTest, RootsAreNeverRemovedOrMoved) {
+    for (const std::string& text : {kPersistent + "/", kPersistent, std::string("brsfile://localhost/nosuchfs/"),
+                                   kPersistent + "/saves/..", kPersistent + "/%2E%2E", kPersistent + "/."}) {
+        EXPECT_EQ(call("remove", {text}), io(6)) << text;
+        EXPECT_EQ(call("removeRecursively", {text}), io(6)) << text;
+    }
+    // Documents is the root of "persistent" and "documents", and a folder of "root".
+    EXPECT_EQ(call("moveTo", {"brsfile://localhost/documents/", "brsfile://localhost/temporary/", "saves"}), io(6));
+    EXPECT_EQ(call("moveTo", {"brsfile://localhost/root" + app.documents(), "brsfile://localhost/temporary/", "d"}), io(6));
+    EXPECT_EQ(contentOf(app.documents() + "/saves/slot1.json"), "{\"level\":3}");
+}
+
+TEST_F(FilePluginTest, PageInputStaysInsideTheRoot) {
+    put(app.app.root() + "/secret.txt", "secret");  // next to the container
+    EXPECT_EQ(call("readAsText", {kPersistent + "/%2E%2E/%2E%2E/secret.txt", "UTF-8", 0, -1}), io(1));
+    EXPECT_EQ(call("readAsText", {kPersistent + "/../../secret.txt", "UTF-8", 0, -1}), io(1));
+    const Answer escaped = call("getFile", {kPersistent + "/", "../../escape.txt", {{"create", true}}});
+    EXPECT_EQ(escaped.message["fullPath"], "/escape.txt");
+    EXPECT_TRUE(FileManager::fileExists(app.documents() + "/escape.txt"));
+    EXPECT_FALSE(FileManager::fileExists(app.app.root() + "/escape.txt"));
+    EXPECT_EQ(call("readAsText", {kPersistent + "/a%00b", "UTF-8", 0, -1}), io(5));
+}
+
+TEST_F(FilePluginTest, EntriesFoldersAndTheirOptions) {
+    EXPECT_EQ(call("getDirectory", {kPersistent + "/", "saves"}).message["fullPath"], "/saves/");
+    EXPECT_EQ(call("getDirectory", {kPersistent + "/", "new"}), io(1));
+    EXPECT_EQ(call("getDirectory", {kPersistent + "/", "new", {{"create", true}}}).message["isDirectory"], true);
+    EXPECT_TRUE(FileManager::isDirectory(app.documents() + "/new"));
+    EXPECT_EQ(call("getDirectory", {kPersistent + "/", "abcdef.txt", "not options"}), io(11));
+
+    const Answer parent = call("getParent", {kPersistent + "/saves/slot1.json"});
+    EXPECT_EQ(parent.message["fullPath"], "/saves/");
+    const Answer rootParent = call("getParent", {kPersistent + "/"});
+    EXPECT_EQ(rootParent.message["fullPath"], "/");
+    EXPECT_EQ(rootParent.message["name"], "");
+
+    const Answer resolved = call("resolveLocalFileSystemURI", {kPersistent + "/saves/slot 1.json"});
+    EXPECT_EQ(resolved, io(1));  // an unescaped blank is accepted here (and the item is missing)
+    put(app.documents() + "/saves/slot 1.json", "");
+    EXPECT_EQ(call("resolveLocalFileSystemURI", {kPersistent + "/saves/slot 1.json"}).message["name"], "slot 1.json");
+    EXPECT_EQ(call("resolveLocalFileSystemURI", {kPersistent + "/saves/slot%201.json"}).message["name"], "slot 1.json");
+
+    std::set<std::string> names;
+    for (const auto& entry : call("readEntries", {kPersistent + "/saves"}).message) names.insert(entry["name"]);
+    EXPECT_EQ(names, (std::set<std::string>{"slot1.json", "slot 1.json"}));
+
+    const std::string file = app.documents() + "/abcdef.txt";
+    EXPECT_EQ(call("testFileExists", {file}), (Answer{1, 1}));
+    EXPECT_EQ(call("testDirectoryExists", {file}), (Answer{1, 0}));
+    EXPECT_EQ(call("testDirectoryExists", {app.documents()}), (Answer{1, 1}));
+    EXPECT_EQ(call("testFileExists", {7}), (Answer{1, 0}));
+    EXPECT_EQ(call("_getLocalFilesystemPath", {kPersistent + "/saves/slot1.json"}),
+              (Answer{1, app.documents() + "/saves/slot1.json"}));
+
+    const Answer paths = call("requestAllPaths");
+    EXPECT_EQ(paths.message["dataDirectory"], "file://" + app.library() + "/NoCloud/");
+    EXPECT_EQ(paths.message["syncedDataDirectory"], "file://" + app.library() + "/Cloud/");
+    EXPECT_EQ(paths.message["documentsDirectory"], "file://" + app.documents() + "/");
+    EXPECT_EQ(paths.message["applicationStorageDirectory"], "file://" + app.app.containerPath() + "/");
+    EXPECT_EQ(paths.message.size(), 7u);
+    EXPECT_TRUE(FileManager::isExcludedFromBackup(app.library() + "/NoCloud"));
+}
+
+TEST_F(FilePluginTest, MetadataCopyMoveAndRemoval) {
+    const Answer metadata = call("getFileMetadata", {kPersistent + "/abcdef.txt"});
+    EXPECT_EQ(metadata.message["size"], 6);
+    EXPECT_EQ(metadata.message["name"], "abcdef.txt");
+    EXPECT_EQ(call("setMetadata", {kPersistent + "/saves", {{platform::kBackupExclusionMetadataKey, true}}}),
+              (Answer{1, nullptr}));
+    EXPECT_TRUE(FileManager::isExcludedFromBackup(app.documents() + "/saves"));
+
+    EXPECT_EQ(call("copyTo", {kPersistent + "/abcdef.txt", kPersistent + "/saves"}).message["fullPath"],
+              "/saves/abcdef.txt");
+    EXPECT_EQ(call("copyTo", {kPersistent + "/abcdef.txt", kPersistent + "/saves", "a:b"}), io(5));
+    EXPECT_EQ(call("copyTo", {kPersistent + "/abcdef.txt", kPersistent + "/saves", nullptr}), io(5));
+    EXPECT_EQ(call("copyTo", {kPersistent + "/abcdef.txt", kPersistent + "/saves", ".."}), io(5));
+    const Answer moved = call("moveTo", {kPersistent + "/saves", "brsfile://localhost/temporary/", "saves"});
+    EXPECT_EQ(moved.message["filesystemName"], "temporary");
+    EXPECT_EQ(contentOf(app.app.containerPath() + "/tmp/saves/abcdef.txt"), "abcdef");
+    EXPECT_EQ(call("removeRecursively", {"brsfile://localhost/temporary/saves"}), (Answer{1, nullptr}));
+    EXPECT_EQ(call("remove", {kPersistent + "/abcdef.txt"}), (Answer{1, nullptr}));
+    const Answer left = call("readEntries", {kPersistent + "/"});
+    ASSERT_EQ(left.message.size(), 1u);
+    EXPECT_EQ(left.message[0]["name"], "NoCloud");  // made for "documents-nosync"
+}
+
+// --- read and write actions
+
+TEST_F(FilePluginTest, ReadsAsTextInUtf8Only) {
+    const std::string file = kPersistent + "/abcdef.txt";
+    const std::pair<Json, Answer> cases[] = {
+        {{file, "UTF-8", 0, -1}, {1, "abcdef"}}, {{file, "utf-8", 1, 3}, {1, "bc"}},
+        {{file, "UTF-8", 0, 0}, {1, ""}},        {{file, "UTF-8", " 2", "4abc"}, {1, "cd"}},
+        {{file, "UTF-16", 0, -1}, io(5)},        {{file, "utf8", 0, -1}, io(5)},
+        {{file, nullptr, 0, -1}, io(5)},         {{kPersistent + "/missing.txt", "UTF-8", 0, -1}, io(1)},
+    };
+    for (const auto& [arguments, answer] : cases) EXPECT_EQ(call("readAsText", arguments), answer) << arguments.dump();
+    EXPECT_EQ(app.app.log().lines().back(), "Only UTF-8 encodings are currently supported by readAsText");
+
+    put(app.documents() + "/word.txt", "caf\xC3\xA9 \xF0\x9F\x8E\xAE");
+    EXPECT_EQ(call("readAsText", {kPersistent + "/word.txt", "UTF-8", 0, -1}), (Answer{1, "caf\xC3\xA9 \xF0\x9F\x8E\xAE"}));
+    EXPECT_EQ(call("readAsText", {kPersistent + "/word.txt", "UTF-8", 0, 4}), io(5));  // cuts the é
+    put(app.documents() + "/bad.txt", "\xFF");
+    EXPECT_EQ(call("readAsText", {kPersistent + "/bad.txt", "UTF-8", 0, -1}), io(5));
+}
+
+TEST_F(FilePluginTest, ByteExactRoundTrips) {
+    std::string all;
+    for (int byte = 0; byte < 256; ++byte) all += static_cast<char>(byte);
+    const std::string file = kPersistent + "/bytes.bin";
+    EXPECT_EQ(call("write", {file, arrayBuffer(all), 0}), (Answer{1, 256}));
+    EXPECT_EQ(contentOf(app.documents() + "/bytes.bin"), all);
+
+    EXPECT_EQ(call("readAsArrayBuffer", {file, 0, -1}).message, arrayBuffer(all));
+    EXPECT_EQ(call("readAsDataURL", {file, 0, -1}).message,
+              "data:*/*;base64," + arrayBuffer(all)["data"].get<std::string>());
+    std::string latin1;  // each byte as the character of the same value
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte < 0x80) {
+            latin1 += static_cast<char>(byte);
+        } else {
+            latin1 += static_cast<char>(0xC0 | (byte >> 6));
+            latin1 += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    EXPECT_EQ(call("readAsBinaryString", {file, 0, -1}).message, latin1);
+
+    put(app.documents() + "/a.txt", "abc");
+    EXPECT_EQ(call("readAsDataURL", {kPersistent + "/a.txt", 0, -1}).message, "data:text/plain;base64,YWJj");
+    EXPECT_EQ(call("readAsDataURL", {kPersistent + "/a.txt", 3, -1}).message, "data:text/plain;base64,");
+    EXPECT_EQ(call("readAsBinaryString", {kPersistent + "/a.txt", 0, -1}).message, "abc");
+    EXPECT_EQ(call("readAsArrayBuffer", {kPersistent + "/a.txt", 1, 2}).message, arrayBuffer("b"));
+    EXPECT_EQ(call("readAsArrayBuffer", {kPersistent + "/missing", 0, -1}), io(1));
+}
+
+TEST_F(FilePluginTest, WritesReplaceFromThePositionOn) {
+    const std::string file = kPersistent + "/abcdef.txt";
+    EXPECT_EQ(call("write", {file, "xyz", 1}), (Answer{1, 3}));
+    EXPECT_EQ(contentOf(app.documents() + "/abcdef.txt"), "axyz");
+    for (const Json& data : {Json(5), Json(true), Json::object(), Json::array(), Json()})
+        EXPECT_EQ(call("write", {file, data, 0}), (Answer{9, "Invalid parameter type"})) << data.dump();
+    EXPECT_EQ(contentOf(app.documents() + "/abcdef.txt"), "axyz");
+    EXPECT_EQ(call("write", {file, "\xC3\xA9", "4"}), (Answer{1, 2}));
+    EXPECT_EQ(contentOf(app.documents() + "/abcdef.txt"), "axyz\xC3\xA9");
+    EXPECT_EQ(call("write", {kPersistent + "/new.txt", "n", 0}), (Answer{1, 1}));
+
+    EXPECT_EQ(call("truncate", {file, 2}), (Answer{1, 2}));
+    EXPECT_EQ(contentOf(app.documents() + "/abcdef.txt"), "ax");
+    EXPECT_EQ(call("truncate", {kPersistent + "/missing.txt", 2}), (Answer{1, 0}));
+    EXPECT_FALSE(FileManager::fileExists(app.documents() + "/missing.txt"));
+}
+
+}  // namespace

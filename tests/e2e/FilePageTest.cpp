@@ -1,0 +1,104 @@
+// A game page keeps its saves through the file service: the app itself on the real engine, run
+// twice on the same home folder.
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/core/FileManager.h"
+#include "tests/e2e/E2eApp.h"
+
+extern char** environ;
+
+namespace {
+
+using platform::Json;
+
+std::string filetextOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs the app on the bundle and home folder until it ends by itself (--exit-after), and gives
+// what it wrote on stdout and stderr; nullopt when it had to be stopped.
+std::optional<std::string> runApp(const std::string& bundle, const std::string& home, const std::string& output,
+                                  int seconds) {
+    const std::string exitAfter = std::to_string(seconds);
+    std::vector<std::string> words = {BRS_APP_EXECUTABLE, "--bundle", bundle, "--home", home, "--exit-after", exitAfter};
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return std::nullopt;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds + 30);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return filetextOf(output);
+}
+
+// The JSON the page reported after `marker`, or null.
+Json reported(const std::string& output, const std::string& marker) {
+    const auto at = output.find(marker);
+    if (at == std::string::npos) return nullptr;
+    const auto end = output.find('\n', at);
+    return platform::parseJson(output.substr(at + marker.size(), end - at - marker.size())).value_or(nullptr);
+}
+
+TEST(FilePageTest, SavesSurviveARestartAndTemporaryFilesDoNot) {
+    if (auto why = e2e::whyNoEngine(); !why.empty()) GTEST_SKIP() << why;
+    const std::string root = makeTemporaryFolder();
+    const std::string bundle = root + "/bundle", home = root + "/home";
+    writeFile(bundle + "/config.xml", e2e::readSourceFile("app/config.xml"));
+    writeFile(bundle + "/Info.plist", e2e::readSourceFile("app/Info.plist"));
+    writeFile(bundle + "/www/brisel.js", e2e::readSourceFile("app/www/brisel.js"));
+    writeFile(bundle + "/www/index.html", e2e::readSourceFile("tests/e2e/file-page/index.html"));
+
+    const auto first = runApp(bundle, home, root + "/first.log", 20);
+    ASSERT_TRUE(first) << "the first run did not end";
+    const Json run = reported(*first, "FILES FIRST ");
+    ASSERT_TRUE(run.is_object()) << *first;
+    EXPECT_EQ(run["fileSystem"], "persistent");
+    EXPECT_EQ(run["folder"], "/saves/");
+    EXPECT_EQ(run["written"], 25);
+    EXPECT_EQ(run["text"], "{\"level\":3,\"name\":\"Zo\xC3\xA9\"}");
+    EXPECT_EQ(run["bytesOk"], true);
+    EXPECT_EQ(run["dataUrl"], "data:application/json;base64,eyJsZXZlbCI6MywibmFtZSI6Ilpvw6kifQ==");
+    EXPECT_EQ(run["binaryString"], Json({250, 251, 252, 253, 254, 255}));
+    EXPECT_EQ(run["entries"], Json({"bytes.bin", "slot1.json"}));
+    EXPECT_EQ(run["size"], 25);
+    EXPECT_EQ(run["moved"], "temporary/moved.json");
+    EXPECT_EQ(run["movedText"], run["text"]);
+    EXPECT_EQ(run["removedError"], 1);
+    EXPECT_EQ(run["rootRemoval"], 6);
+    EXPECT_EQ(run["picture"], "3x2");  // the older web view shows it from its brsfile URL
+    EXPECT_EQ(filetextOf(home + "/Documents/saves/slot1.json"), run["text"].get<std::string>());
+
+    const auto second = runApp(bundle, home, root + "/second.log", 15);
+    ASSERT_TRUE(second) << "the second run did not end";
+    const Json again = reported(*second, "FILES SECOND ");
+    ASSERT_TRUE(again.is_object()) << *second;
+    EXPECT_EQ(again["save"], run["text"]);
+    EXPECT_EQ(again["temporaryError"], 1);
+    EXPECT_EQ(again["picture"], "3x2");
+    removeFolder(root);
+}
+
+}  // namespace
