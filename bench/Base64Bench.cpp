@@ -1,9 +1,12 @@
-// Base64 of a 64 MiB buffer, side by side with a plain copy of the same buffer, so one run shows
-// how many copies an encode or a decode costs (encoding should cost no more than ten).
+// Base64 of a 64 MiB buffer, side by side with a plain copy of the same buffer into a buffer that
+// is already allocated, so one run shows how many copies an encode or a decode costs (encoding
+// should cost no more than ten). The encoder is measured twice: into an allocated, uninitialised
+// buffer (its own cost) and as the text it returns (with the allocation of that text).
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 
 #include "platform/core/Base64.h"
 
@@ -26,13 +29,27 @@ const platform::Bytes& input() {
 
 void BM_Copy(benchmark::State& state) {
     const auto& in = input();
+    auto copy = std::make_unique_for_overwrite<std::uint8_t[]>(in.size());
+    std::memset(copy.get(), 1, in.size());  // its pages are mapped before the first round
     for (auto _ : state) {
-        platform::Bytes copy(in.size());
-        std::memcpy(copy.data(), in.data(), in.size());
-        benchmark::DoNotOptimize(copy.data());
+        std::memcpy(copy.get(), in.data(), in.size());
+        benchmark::DoNotOptimize(copy.get());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
+}
+
+void BM_EncodeInto(benchmark::State& state) {
+    const auto& in = input();
+    const std::size_t length = platform::base64EncodedLength(in.size());
+    auto text = std::make_unique_for_overwrite<char[]>(length);
+    std::memset(text.get(), 1, length);
+    for (auto _ : state) {
+        platform::base64EncodeInto(in, text.get());
+        benchmark::DoNotOptimize(text.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
 }
 
 void BM_Encode(benchmark::State& state) {
@@ -41,7 +58,7 @@ void BM_Encode(benchmark::State& state) {
         std::string text = platform::base64Encode(in);
         benchmark::DoNotOptimize(text.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
 }
 
 void BM_Decode(benchmark::State& state) {
@@ -50,12 +67,13 @@ void BM_Decode(benchmark::State& state) {
         auto bytes = platform::base64Decode(text);
         benchmark::DoNotOptimize(bytes->data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
 }
 
 }  // namespace
 
 BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeInto)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Encode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
 

@@ -20,6 +20,13 @@ constexpr const char* kInvalidCallbackId = "INVALID";
 constexpr std::string_view kAnswerPrefix = "brisel.require('brisel/exec').nativeCallback('";
 constexpr std::string_view kWrapperPrefix = "try{brisel.require('brisel/exec').nativeEvalAndFetch(function(){";
 constexpr std::string_view kWrapperSuffix = "})}catch(e){console.log('exception nativeEvalAndFetch : '+e);};";
+// Answers that travel together: their scripts, one after another, as the body of this function.
+// The page runs each answer as a task of its own, in order.
+constexpr std::string_view kAnswerBatchPrefix = "brisel.require('brisel/exec').nativeCallbacks(function(){";
+constexpr std::string_view kAnswerBatchSuffix = "})";
+// A group takes no more answers once its scripts hold this many bytes: large answers gain nothing
+// from travelling together, and the group's text is one more copy of them.
+constexpr std::size_t kAnswerGroupBytes = 256 * 1024;
 
 void appendInt(std::string& out, std::int32_t value) {
     char digits[16];
@@ -67,7 +74,8 @@ void BRSCommandDelegateImpl::sendPluginResult(const BRSPluginResult& result,
         return;
     }
     // Built on the calling thread; only the evaluation moves to the main thread.
-    scheduleEvaluation(answerScript(*callbackId, result.status(), result.argumentsAsJSON(), result.keepCallback()));
+    scheduleEvaluation(answerScript(*callbackId, result.status(), result.argumentsAsJSON(), result.keepCallback()),
+                       true);
 }
 
 void BRSCommandDelegateImpl::evalJs(const std::string& js) { evalJs(js, true); }
@@ -79,25 +87,70 @@ void BRSCommandDelegateImpl::evalJs(const std::string& js, bool scheduledOnRunLo
     wrapped += js;
     wrapped += kWrapperSuffix;
     if (scheduledOnRunLoop)
-        scheduleEvaluation(std::move(wrapped));
+        scheduleEvaluation(std::move(wrapped), false);
     else
         evalJsHelper2(wrapped);
 }
 
-void BRSCommandDelegateImpl::evalJsHelper(const std::string& js) { scheduleEvaluation(js); }
+void BRSCommandDelegateImpl::evalJsHelper(const std::string& js) { scheduleEvaluation(js, false); }
 
-void BRSCommandDelegateImpl::scheduleEvaluation(std::string js) {
+// At once only inside a running slice on the main thread, so answers keep their order with the
+// commands of that slice; everywhere else on a later turn of the main run loop.
+//
+// Answers for a later turn share one evaluation while nothing else has joined the run loop's FIFO
+// since the first of them: they would have run back to back as separate tasks, so running them
+// from the first one's place changes no order on either side. Anything posted in between (another
+// script, a rerun of the queue, a plugin's own task) starts a new group.
+void BRSCommandDelegateImpl::scheduleEvaluation(std::string js, bool isAnswer) {
+    auto& loop = platform::RunLoop::main();
     auto queue = commandQueue_.lock();
-    // At once only inside a running slice on the main thread, so answers keep their order with
-    // the commands of that slice; everywhere else on a later turn of the main run loop.
-    if (!delayResponses_.load() && platform::RunLoop::main().isMainThread() && queue && queue->currentlyExecuting()) {
+    if (!delayResponses_.load() && loop.isMainThread() && queue && queue->currentlyExecuting()) {
         evalJsHelper2(js);
         return;
     }
     std::weak_ptr<BRSCommandDelegateImpl> weakSelf = weak_from_this();
-    platform::dispatchMainAsync([weakSelf, js = std::move(js)] {
-        if (auto self = weakSelf.lock()) self->evalJsHelper2(js);
+    if (!isAnswer) {
+        loop.post([weakSelf, js = std::move(js)] {
+            if (auto self = weakSelf.lock()) self->evalJsHelper2(js);
+        });
+        return;
+    }
+    std::lock_guard lock(groupMutex_);
+    if (newestGroup_ && !newestGroup_->started && newestGroup_->bytes < kAnswerGroupBytes &&
+        loop.fifoCount() == newestGroupTicket_) {
+        newestGroup_->bytes += js.size();
+        newestGroup_->scripts.push_back(std::move(js));
+        return;
+    }
+    auto group = std::make_shared<AnswerGroup>();
+    group->bytes = js.size();
+    group->scripts.push_back(std::move(js));
+    newestGroup_ = group;
+    newestGroupTicket_ = loop.post([weakSelf, group] {
+        if (auto self = weakSelf.lock()) self->evaluateGroup(*group);
     });
+}
+
+void BRSCommandDelegateImpl::evaluateGroup(AnswerGroup& group) {
+    std::vector<std::string> scripts;
+    {
+        std::lock_guard lock(groupMutex_);
+        group.started = true;
+        scripts.swap(group.scripts);
+    }
+    if (scripts.size() == 1) {
+        evalJsHelper2(scripts.front());
+        return;
+    }
+    std::string batch;
+    batch.reserve(kAnswerBatchPrefix.size() + group.bytes + scripts.size() + kAnswerBatchSuffix.size());
+    batch += kAnswerBatchPrefix;
+    for (const auto& script : scripts) {
+        batch += script;
+        batch += ';';
+    }
+    batch += kAnswerBatchSuffix;
+    evalJsHelper2(batch);
 }
 
 void BRSCommandDelegateImpl::evalJsHelper2(const std::string& js) {

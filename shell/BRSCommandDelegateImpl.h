@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/Regex.h"
 #include "shell/BRSCommandDelegate.h"
@@ -41,13 +42,25 @@ protected:
     void evalJsHelper2(const std::string& js);
 
 private:
+    // Answers that fall due on the same later turn: their scripts, evaluated together by one task.
+    struct AnswerGroup {
+        std::vector<std::string> scripts;
+        std::size_t bytes = 0;
+        bool started = false;  // its task has taken the scripts
+    };
+
     // evalJsHelper's rule, taking the script by value so large answers move instead of copying.
-    void scheduleEvaluation(std::string js);
+    // An answer that goes to a later turn joins the answers of that turn (see the source).
+    void scheduleEvaluation(std::string js, bool isAnswer);
+    void evaluateGroup(AnswerGroup& group);
 
     std::weak_ptr<BRSViewController> viewController_;
     std::weak_ptr<BRSCommandQueue> commandQueue_;
     std::optional<platform::Regex> callbackIdPattern_;
     std::atomic<bool> delayResponses_{false};
+    std::mutex groupMutex_;
+    std::shared_ptr<AnswerGroup> newestGroup_;  // the group whose task is the newest in the run loop
+    std::uint64_t newestGroupTicket_ = 0;       // the run loop's FIFO count right after that post
     mutable std::mutex transformerMutex_;
     UrlTransformer urlTransformer_;
 };

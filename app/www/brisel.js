@@ -7,6 +7,7 @@
  *
  * What the native side calls (each one line, evaluated in the page):
  *   brisel.require('brisel/exec').nativeCallback(id, status, message, keep, 0)
+ *   brisel.require('brisel/exec').nativeCallbacks(function(){<answers, each as above>;})
  *   brisel.require('brisel/exec').nativeEvalAndFetch(fn)
  *   brisel.require('brisel/exec').nativeFetchMessages()
  *   brisel.fireDocumentEvent(type, data, noDetach)
@@ -17,6 +18,11 @@
  * time is enough, because a fetch takes every waiting command. While native code is evaluating in
  * the page (an answer, or a wrapped script), no trigger is started: the evaluation returns the
  * waiting commands as one JSON text, and the native side runs that text at once.
+ *
+ * Answers that travel together (nativeCallbacks) are delivered as if each had been evaluated on
+ * its own: each runs as a task of its own, in order, so the microtasks of one run before the next
+ * and a callback that throws stops none of the others. Answers that come while such answers still
+ * wait are delivered behind them, so that answers always reach the page in the order sent.
  *
  * "deviceready" fires once, asynchronously, after this script ran and the document has been
  * parsed (DOMContentLoaded, or at once if that already happened). It is sticky: a listener added
@@ -107,17 +113,27 @@
     var nativeEvalDepth = 0;     // > 0 while native code is evaluating in the page
     var triggerFrame = null;
 
+    var idPrefixes = {};          // service name -> the callback id prefix made from it
+    var handler;                  // the "brisel" script message handler; null when there is none
+
     // Callback ids allow letters, digits, ".", "_" and "-", at most 100 characters: anything else
     // in a service name is replaced, and long names are cut, so that answers are never refused.
     function callbackIdFor(service) {
-        var prefix = String(service).replace(/[^A-Za-z0-9._-]/g, '_').substring(0, 90);
-        callbackCounter++;
-        return prefix + callbackCounter;
+        var key = '$' + service;  // never an inherited property name
+        var prefix = idPrefixes[key];
+        if (prefix === undefined) {
+            prefix = idPrefixes[key] = String(service).replace(/[^A-Za-z0-9._-]/g, '_').substring(0, 90);
+        }
+        return prefix + (++callbackCounter);
     }
 
+    // The handler object stays the same for the life of the page: looked up once.
     function messageHandler() {
-        var webkit = window.webkit;
-        return webkit && webkit.messageHandlers && webkit.messageHandlers.brisel;
+        if (handler === undefined) {
+            var webkit = window.webkit;
+            handler = (webkit && webkit.messageHandlers && webkit.messageHandlers.brisel) || null;
+        }
+        return handler;
     }
 
     function startTrigger() {
@@ -146,8 +162,7 @@
             callbacks[callbackId] = { success: success, fail: fail };
         }
         var command = [callbackId, service, action, massageArgsJsToNative(args)];
-        var handler = messageHandler();
-        if (handler) {
+        if (messageHandler()) {
             handler.postMessage(command);
             return;
         }
@@ -155,25 +170,26 @@
         if (nativeEvalDepth === 0) startTrigger();
     }
 
-    // Runs fn as native code's evaluation and gives what the evaluation returns: the commands
-    // queued meanwhile, or nothing. If fn throws, the exception goes on to the native side's
-    // wrapper and the waiting commands are sent with a trigger instead.
-    function asNativeEvaluation(fn) {
-        var finished = false;
+    // Native code's evaluation begins: commands sent until it ends are returned by it.
+    function beginNativeEvaluation() {
         nativeEvalDepth++;
-        try {
-            fn();
-            finished = true;
-        } finally {
-            nativeEvalDepth--;
-            if (!finished && nativeEvalDepth === 0 && commandQueue.length > 0) startTrigger();
-        }
+    }
+
+    // Ends it and gives what it returns: the commands queued meanwhile, or nothing. When the
+    // evaluation threw (finished false), the exception goes on to the native side's wrapper and the
+    // waiting commands are sent with a trigger instead.
+    function endNativeEvaluation(finished) {
+        nativeEvalDepth--;
         if (nativeEvalDepth > 0) return undefined;
+        if (!finished) {
+            if (commandQueue.length > 0) startTrigger();
+            return undefined;
+        }
         return takeQueue() || undefined;
     }
 
     // Calls a function of the page; an exception it throws is logged and stops nothing else
-    // (the other listeners, the rest of the answer, the commands to return to native code).
+    // (the other listeners, the other answers, the commands to return to native code).
     function callPage(what, fn, self, args) {
         try {
             fn.apply(self, args);
@@ -189,22 +205,98 @@
         var callback = callbacks[callbackId];
         if (!keepCallback) delete callbacks[callbackId];
         if (status === STATUS_NO_RESULT) return;
-        var args = massageMessageNativeToJs(message);
-        if (status === STATUS_OK) {
-            if (callback.success) callPage('Success callbackId: ' + callbackId, callback.success, null, args);
-        } else if (callback.fail) {
-            callPage('Error callbackId: ' + callbackId, callback.fail, null, args);
+        var ok = status === STATUS_OK;
+        var fn = ok ? callback.success : callback.fail;
+        if (!fn) return;
+        // Not through callPage: the text of the log line is made only when a callback throws.
+        try {
+            fn.apply(null, massageMessageNativeToJs(message));
+        } catch (e) {
+            window.console.log('Error in ' + (ok ? 'Success' : 'Error') + ' callbackId: ' + callbackId + ': ' + e);
         }
     }
 
+    // ---- Answers delivered as tasks
+
+    // What waits for a task of its own, oldest first: answers as [id, status, message, keep], and
+    // native evaluations that came behind them as functions.
+    var waiting = [];
+    var collecting = false;      // true while nativeCallbacks runs its answers
+    var postTask = null;         // schedules one call of runNextWaiting as a task of its own
+
+    function runNextWaiting() {
+        var next = waiting.shift();
+        if (typeof next === 'function') next();
+        else deliver(next[0], next[1], next[2], next[3]);
+    }
+
+    // A message channel gives each answer a task of its own without the timers' delays; where
+    // there is none, a zero-delay timer does.
+    function makePostTask() {
+        if (typeof window.MessageChannel === 'function') {
+            var channel = new window.MessageChannel();
+            channel.port1.onmessage = runNextWaiting;
+            return function () { channel.port2.postMessage(0); };
+        }
+        return function () { window.setTimeout(runNextWaiting, 0); };
+    }
+
+    function runLater(item) {
+        waiting.push(item);
+        if (!postTask) postTask = makePostTask();
+        postTask();
+    }
+
     exec.nativeCallback = function (callbackId, status, message, keepCallback) {
-        return asNativeEvaluation(function () {
+        if (collecting || waiting.length > 0) {
+            runLater([callbackId, status, message, keepCallback]);
+            return undefined;
+        }
+        var finished = false, returned;
+        beginNativeEvaluation();
+        try {
             deliver(callbackId, status, message, keepCallback);
-        });
+            finished = true;
+        } finally {
+            returned = endNativeEvaluation(finished);
+        }
+        return returned;
+    };
+
+    // Answers that travel together: `answers` calls nativeCallback once for each of them. They
+    // run later, so the evaluation itself returns only commands that were already waiting.
+    exec.nativeCallbacks = function (answers) {
+        collecting = true;
+        try {
+            answers();
+        } finally {
+            collecting = false;
+        }
+        return nativeEvalDepth > 0 ? undefined : takeQueue() || undefined;
     };
 
     exec.nativeEvalAndFetch = function (fn) {
-        return asNativeEvaluation(fn);
+        if (waiting.length > 0) {
+            // Behind the answers that still wait, as it came after them; the native side's
+            // wrapper no longer sees what it throws, so it is logged here the same way.
+            runLater(function () {
+                try {
+                    fn();
+                } catch (e) {
+                    window.console.log('exception nativeEvalAndFetch : ' + e);
+                }
+            });
+            return undefined;
+        }
+        var finished = false, returned;
+        beginNativeEvaluation();
+        try {
+            fn();
+            finished = true;
+        } finally {
+            returned = endNativeEvaluation(finished);
+        }
+        return returned;
     };
 
     exec.nativeFetchMessages = function () {

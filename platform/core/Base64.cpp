@@ -48,11 +48,25 @@ void putPair(char* out, unsigned index) {
 }  // namespace
 
 std::string base64Encode(std::span<const std::uint8_t> bytes) {
+    std::string out;
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    out.resize_and_overwrite(base64EncodedLength(bytes.size()), [&](char* buffer, std::size_t size) {
+        base64EncodeInto(bytes, buffer);
+        return size;
+    });
+#else
+    // Without a way to size a text uninitialised, the zero-fill costs one pass over the output.
+    out.resize(base64EncodedLength(bytes.size()));
+    base64EncodeInto(bytes, out.data());
+#endif
+    return out;
+}
+
+void base64EncodeInto(std::span<const std::uint8_t> bytes, char* out) {
     const std::size_t groups = bytes.size() / 3;
     const std::size_t rest = bytes.size() % 3;
-    std::string out((groups + (rest ? 1 : 0)) * 4, '\0');
     const std::uint8_t* in = bytes.data();
-    char* o = out.data();
+    char* o = out;
     for (std::size_t g = 0; g < groups; ++g, in += 3, o += 4) {
         const unsigned triple = unsigned(in[0]) << 16 | unsigned(in[1]) << 8 | in[2];
         putPair(o, triple >> 12);
@@ -68,7 +82,6 @@ std::string base64Encode(std::span<const std::uint8_t> bytes) {
         }
         o[3] = '=';
     }
-    return out;
 }
 
 std::optional<Bytes> base64Decode(std::string_view text) {

@@ -115,14 +115,17 @@ bool RunLoop::isMainThread() const {
     return std::this_thread::get_id() == mainThread_;
 }
 
-void RunLoop::post(Task task) {
+std::uint64_t RunLoop::post(Task task) {
     std::shared_ptr<RunLoopPump> pump;
+    std::uint64_t count;
     {
         std::lock_guard lock(mutex_);
         tasks_.emplace_back(0, std::move(task));
+        count = ++fifoCount_;
         pump = pump_;
     }
     pump->wake();
+    return count;
 }
 
 RunLoop::TimerId RunLoop::postDelayed(Duration delay, Task task) {
@@ -131,10 +134,12 @@ RunLoop::TimerId RunLoop::postDelayed(Duration delay, Task task) {
     {
         std::lock_guard lock(mutex_);
         id = nextTimerId_++;
-        if (delay <= Duration::zero())
+        if (delay <= Duration::zero()) {
             tasks_.emplace_back(id, std::move(task));  // "after a delay of zero" is a plain later turn
-        else
+            ++fifoCount_;
+        } else {
             timers_.emplace(now() + delay, std::make_pair(id, std::move(task)));
+        }
         pump = pump_;
     }
     pump->wake();
@@ -167,12 +172,20 @@ bool RunLoop::runOneReady() {
         while (!timers_.empty() && timers_.begin()->first <= current) {
             tasks_.push_back(std::move(timers_.begin()->second));
             timers_.erase(timers_.begin());
+            ++fifoCount_;
         }
         if (tasks_.empty()) return false;
         task = std::move(tasks_.front().second);
         tasks_.pop_front();
     }
-    if (task) task();
+    if (task) {
+        struct Depth {
+            int& depth;
+            explicit Depth(int& d) : depth(d) { ++depth; }
+            ~Depth() { --depth; }
+        } depth(taskDepth_);
+        task();
+    }
     return true;
 }
 
@@ -180,6 +193,11 @@ std::optional<TimePoint> RunLoop::nextDeadline() const {
     std::lock_guard lock(mutex_);
     if (timers_.empty()) return std::nullopt;
     return timers_.begin()->first;
+}
+
+std::uint64_t RunLoop::fifoCount() const {
+    std::lock_guard lock(mutex_);
+    return fifoCount_;
 }
 
 bool RunLoop::hasPendingWork() const {
@@ -285,6 +303,7 @@ void RunLoop::reset() {
         std::lock_guard lock(mutex_);
         tasks.swap(tasks_);
         timers.swap(timers_);
+        ++fifoCount_;  // what was newest is gone
         quit_ = false;
     }
     // Destroyed outside the lock: a task's captures may post or cancel while being destroyed.

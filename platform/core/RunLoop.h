@@ -42,8 +42,13 @@ public:
     void bindToCurrentThread();
     bool isMainThread() const;
 
-    void post(Task task);
+    // Returns fifoCount() as it stands right after this post.
+    std::uint64_t post(Task task);
     TimerId postDelayed(Duration delay, Task task);
+    // Counts the tasks that have joined the FIFO (posts, zero-delay posts, timers that came due).
+    // A caller that keeps what post() returned can tell later, by comparing, whether its task is
+    // still the newest one waiting: work added to that task then keeps its FIFO order.
+    std::uint64_t fifoCount() const;
     void cancel(TimerId id);
 
     // Runs every task that is ready, including those they post, until none is ready. Never sleeps
@@ -57,6 +62,10 @@ public:
     // Runs until quit().
     void run();
     void quit();
+
+    // True while a task or timer of this loop runs (main thread only). Outside of one, the main
+    // thread is between turns: code that a foreign event loop calls there may act at once.
+    bool runningTask() const { return taskDepth_ > 0; }
 
     void setPump(std::shared_ptr<RunLoopPump> pump);  // nullptr restores the default
     bool hasPendingWork() const;
@@ -72,6 +81,8 @@ private:
     std::deque<std::pair<TimerId, Task>> tasks_;  // id 0: not cancellable
     std::multimap<TimePoint, std::pair<TimerId, Task>> timers_;
     TimerId nextTimerId_ = 1;
+    std::uint64_t fifoCount_ = 0;
+    int taskDepth_ = 0;  // main thread only
     std::thread::id mainThread_;
     bool quit_ = false;
     std::shared_ptr<RunLoopPump> pump_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <random>
 
 #include <webkit2/webkit2.h>
@@ -78,9 +79,24 @@ Error loadError(const GError* error) {
     return Error{g_quark_to_string(error->domain), error->code, error->message ? error->message : ""};
 }
 
-// A script value as JSON; undefined and values without a JSON form are null.
+// A script value as JSON; undefined and values without a JSON form are null. Texts, numbers and
+// booleans are read directly, without a round trip through JSON text.
 Json jsonOf(JSCValue* value) {
     if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value)) return nullptr;
+    if (jsc_value_is_string(value)) {
+        char* text = jsc_value_to_string(value);
+        Json json = text ? Json(std::string(text)) : Json(nullptr);
+        g_free(text);
+        return json;
+    }
+    if (jsc_value_is_boolean(value)) return static_cast<bool>(jsc_value_to_boolean(value));
+    if (jsc_value_is_number(value)) {
+        const double number = jsc_value_to_double(value);
+        if (!std::isfinite(number)) return nullptr;  // no JSON form
+        // Whole numbers read as integers, as their JSON text would.
+        if (number == std::trunc(number) && std::fabs(number) < 9.0e15) return static_cast<std::int64_t>(number);
+        return number;
+    }
     char* text = jsc_value_to_json(value, 0);
     if (!text) return nullptr;
     auto json = parseJson(text);
@@ -151,6 +167,11 @@ struct EvaluationCall {
 // How many synchronous evaluations are waiting (nested), on the main thread.
 int synchronousWaits = 0;
 
+// Whether the engine reports between run-loop turns, with no shell code on the stack: then the
+// client hears of it at once, in the turn the engine gives it. Inside a task, or while a
+// synchronous evaluation waits, it hears on a later turn.
+bool betweenTurns() { return synchronousWaits == 0 && !RunLoop::main().runningTask(); }
+
 std::shared_ptr<ProcessPool> fallbackPool() {
     static const auto pool = std::make_shared<ProcessPool>();
     return pool;
@@ -214,6 +235,10 @@ struct WebKitGtkBackend::Signals {
             return;
         }
         if (cancelled || !call->completion) return;
+        if (betweenTurns()) {
+            if (call->backend.lock()) call->completion(std::move(result));
+            return;
+        }
         RunLoop::main().post([backend = call->backend, completion = std::move(call->completion),
                               result = std::move(result)]() mutable {
             if (backend.lock()) completion(std::move(result));
@@ -681,6 +706,11 @@ void WebKitGtkBackend::scriptMessage(const std::string& name, bool topFrame, voi
     if (!topFrame) {
         frame = FrameInfo{};
         frame.isMainFrame = false;
+    }
+    if (betweenTurns()) {
+        auto self = shared_from_this();  // the client may let go of this web view meanwhile
+        if (auto client = client_) client->didReceiveScriptMessage(name, body, frame);
+        return;
     }
     later([name, body = std::move(body), frame = std::move(frame)](WebKitGtkBackend&, WebViewBackendClient& client) {
         client.didReceiveScriptMessage(name, body, frame);

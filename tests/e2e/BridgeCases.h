@@ -39,6 +39,29 @@ inline void keepCallbackDeliversEveryResult(App& app) {
     EXPECT_EQ(app.evaluate("window.kept"), (platform::Json{1, 2, 3}));
 }
 
+// Answers that reach the page together (several from one action) still run one by one: the
+// microtasks of each before the next, and a callback that throws stops none of the others.
+// Returns how many evaluations carried answers together.
+inline int answersRunInOrderEachAsItsOwnTask(App& app) {
+    app.evaluate("(function () { window.seen = []; window.batches = 0;"
+                 "  var exec = brisel.require('brisel/exec'), batch = exec.nativeCallbacks;"
+                 "  exec.nativeCallbacks = function (f) { batches++; return batch(f); };"
+                 "  brisel.exec(function (m) {"
+                 "    seen.push(m);"
+                 "    Promise.resolve().then(function () { seen.push(m + ' microtask'); })"
+                 "      .then(function () { seen.push(m + ' microtask 2'); });"
+                 "    if (m === 1) throw new Error('page bug');"
+                 "  }, null, 'Keep', 'repeat', [3]);"
+                 "  brisel.exec(function (m) { seen.push('echo ' + m); }, null, 'Echo', 'echo', ['after']);"
+                 "  return 0; })()");
+    EXPECT_TRUE(app.waitForPage("window.seen.length >= 10"));
+    EXPECT_EQ(app.evaluate("window.seen"),
+              (platform::Json{1, "1 microtask", "1 microtask 2", 2, "2 microtask", "2 microtask 2", 3, "3 microtask",
+                              "3 microtask 2", "echo after"}));
+    auto batches = app.evaluate("window.batches");
+    return batches && batches->is_number() ? batches->get<int>() : -1;
+}
+
 inline void consoleWritesThePageLineToTheLog(App& app) {
     const std::string line = "e2e page line \xE2\x9C\x93 %@ %d";
     app.evaluate("brisel.exec(null, null, 'Console', 'logLevel', ['LOG', " +

@@ -21,6 +21,11 @@ TEST_F(NewerEngineTest, RunsOnTheNewerWebView) {
 
 E2E_BRIDGE_CASES(NewerEngineTest)
 
+TEST_F(NewerEngineTest, AnswersOfOneTurnShareAnEvaluationAndRunInOrder) {
+    // The three answers of one action fall due on the same turn: one evaluation carries them.
+    EXPECT_GE(e2e::answersRunInOrderEachAsItsOwnTask(app()), 1);
+}
+
 TEST_F(NewerEngineTest, DialogsAnswerThroughTheAlertPanels) {
     std::vector<std::string> shown;
     platform::AlertController::setPresentationHook([&](const std::shared_ptr<platform::AlertController>& alert) {

@@ -18,6 +18,11 @@ TEST_F(OlderEngineTest, RunsOnTheOlderWebView) {
 
 E2E_BRIDGE_CASES(OlderEngineTest)
 
+TEST_F(OlderEngineTest, AnswersInsideASliceAreEvaluatedOneByOneAndRunInOrder) {
+    // The fetched commands run in a slice, where each answer is evaluated at once, on its own.
+    EXPECT_EQ(e2e::answersRunInOrderEachAsItsOwnTask(app()), 0);
+}
+
 TEST_F(OlderEngineTest, ALongBatchRunsInOrder) {
     // Sixty commands queued in one turn go to the native side as one batch of well over 4,095
     // characters; their answers come back in the order they were sent.

@@ -12,8 +12,12 @@ const root = path.join(__dirname, '..', '..');
 const source = fs.readFileSync(path.join(root, 'app', 'www', 'brisel.js'), 'utf8');
 const contract = JSON.parse(fs.readFileSync(path.join(root, 'tests', 'fixtures', 'bridge-contract.json'), 'utf8'));
 
+// Message channels of the pages, closed at the end so that they do not keep the process alive.
+const openChannels = [];
+test.after(() => { for (const channel of openChannels) channel.port1.close(); });
+
 // A page with the bridge script loaded. Timers run only when the test flushes them.
-function makePage({ newerEngine = false, readyState = 'complete', randomCounter = false } = {}) {
+function makePage({ newerEngine = false, readyState = 'complete', randomCounter = false, tasks = false } = {}) {
     const page = { posted: [], navigations: [], logs: [], timers: [] };
     const listeners = {};
     const document = {
@@ -45,6 +49,14 @@ function makePage({ newerEngine = false, readyState = 'complete', randomCounter 
         btoa,
         atob,
     };
+    // Node's own message channel: real tasks, with the microtasks of each run before the next.
+    if (tasks) {
+        window.MessageChannel = function () {
+            const channel = new MessageChannel();
+            openChannels.push(channel);
+            return channel;
+        };
+    }
     // The native side reads a message as JSON (a nested ArrayBuffer, for one, reads as {}).
     const postMessage = (message) => { page.posted.push(JSON.parse(JSON.stringify(message))); };
     if (newerEngine) window.webkit = { messageHandlers: { brisel: { postMessage } } };
@@ -95,6 +107,15 @@ function fill(format, ...values) {
 
 function answer(callbackId, status, messageJson, keep) {
     return fill(contract.scripts.answer, callbackId, status, messageJson, keep ? 1 : 0, 0);
+}
+
+function batch(...answers) {
+    return fill(contract.scripts.answerBatch, answers.map((text) => text + ';').join(''));
+}
+
+// Lets the page's tasks run (each message-channel task and the microtasks it leaves).
+async function runTasks() {
+    for (let i = 0; i < 20; i++) await new Promise((resolve) => setImmediate(resolve));
 }
 
 function recorder() {
@@ -257,4 +278,73 @@ test('fireDocumentEvent runs the listeners before it returns', () => {
     page.run("brisel.fireDocumentEvent('resume', {detail: 'x'})");
     assert.deepEqual(events, ['pause', 'resume:x']);
     assert.throws(() => page.run("brisel.require('brisel/nothing')"));
+});
+
+test('answers that travel together run each as a task of its own, in order', async () => {
+    const page = makePage({ newerEngine: true, tasks: true });
+    const events = [];
+    const Promise_ = page.run('Promise');
+    page.exec((value) => {
+        events.push('first ' + value);
+        Promise_.resolve().then(() => events.push('first, microtask')).then(() => events.push('first, microtask 2'));
+        throw new Error('page bug');
+    }, null, 'Echo', 'a', []);
+    page.exec((value) => events.push('second ' + value), null, 'Echo', 'b', []);
+    page.exec(null, (value) => events.push('third failed ' + value), 'Echo', 'c', []);
+
+    const returned = page.run(batch(answer('Echo1', 1, '"x"', false), answer('Echo2', 1, '"y"', false),
+        answer('Echo3', 2, '"z"', false)));
+    assert.equal(returned, undefined);
+    assert.deepEqual(events, [], 'nothing runs inside the evaluation');
+    // An answer and a wrapped script that come meanwhile wait behind them.
+    page.exec((value) => events.push('later ' + value), null, 'Echo', 'd', []);
+    page.run(answer('Echo4', 1, '"w"', false));
+    page.run(fill(contract.scripts.evalWrapper, "window.console.log('wrapped'); throw 'boom';"));
+    assert.deepEqual(page.logs, []);
+
+    await runTasks();
+    assert.deepEqual(events, ['first x', 'first, microtask', 'first, microtask 2', 'second y', 'third failed z', 'later w']);
+    assert.deepEqual(page.logs, ['Error in Success callbackId: Echo1: Error: page bug', 'wrapped',
+        'exception nativeEvalAndFetch : boom']);
+
+    // Once nothing waits, answers run inside their evaluation again.
+    page.exec((value) => events.push('now ' + value), null, 'Echo', 'e', []);
+    page.run(answer('Echo5', 1, '"v"', false));
+    assert.equal(events[events.length - 1], 'now v');
+});
+
+test('every kind of answer arrives the same when answers travel together', async () => {
+    for (const row of contract.answers) {
+        const page = makePage({ newerEngine: true, tasks: true });
+        const callbacks = recorder();
+        const service = row.callbackId ? row.callbackId.replace(/1$/, '') : 'Echo';
+        page.exec(callbacks.success, callbacks.fail, service, 'act', []);
+        const probe = recorder();
+        page.exec(probe.success, null, 'Probe', 'act', []);
+
+        page.run(batch(row.script, answer('Probe2', 1, '"probe"', false)));
+        await runTasks();
+        const expected = row.page.callback === 'none' ? [] : [{ kind: row.page.callback, args: row.page.args }];
+        assert.deepEqual(callbacks.calls, expected, row.name);
+        assert.deepEqual(probe.calls, [{ kind: 'success', args: ['probe'] }], row.name);
+
+        if (row.page.keptRegistered === null) continue;
+        callbacks.calls.length = 0;
+        page.run(answer(page.posted[0][0], 1, '"again"', false));
+        assert.deepEqual(callbacks.calls, row.page.keptRegistered ? [{ kind: 'success', args: ['again'] }] : [], row.name);
+    }
+});
+
+test('older engine: commands sent by answers that travelled together go out with a trigger', async () => {
+    const page = makePage({ tasks: true });
+    page.exec((value) => page.exec(null, null, 'Echo', 'chained', [value]), null, 'Echo', 'a', []);
+    page.exec(null, null, 'Echo', 'b', []);
+    page.run(contract.scripts.fetch);
+    page.exec(null, null, 'Echo', 'waiting', []);
+    // Commands that already waited come back with the evaluation; later ones get a trigger.
+    assert.deepEqual(JSON.parse(page.run(batch(answer('Echo1', 1, '"x"', false), answer('Echo1', 1, '"y"', false)))),
+        [['INVALID', 'Echo', 'waiting', []]]);
+    await runTasks();
+    assert.deepEqual(page.navigations, ['vek://ready', 'vek://ready']);
+    assert.deepEqual(JSON.parse(page.run(contract.scripts.fetch)), [['INVALID', 'Echo', 'chained', ['x']]]);
 });

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -177,6 +178,50 @@ TEST_F(CommandDelegateTest, WhenEvaluationsHappen) {
     EXPECT_FALSE(page().answer("background"));
     platform::RunLoop::main().runUntilIdle();
     EXPECT_TRUE(page().answer("background"));
+}
+
+TEST_F(CommandDelegateTest, AnswersDueOnTheSameTurnShareOneEvaluation) {
+    auto result = [](int n) { return BRSPluginResult::resultWithStatusMessageAsInt(BRSCommandStatusOK, n); };
+    auto script = [](const std::string& id, int n) {
+        return "brisel.require('brisel/exec').nativeCallback('" + id + "',1," + std::to_string(n) + ",0, 0)";
+    };
+    // The page runs each answer as a task of its own: its microtasks before the next answer, and
+    // a callback that throws stops none of the others.
+    std::vector<std::string> seen;
+    page().setAnswerObserver([&](const std::string& id, const BridgeAnswer&) {
+        seen.push_back(id);
+        page().queueMicrotask([&seen, id] { seen.push_back(id + " microtask"); });
+        if (id == "a") throw std::runtime_error("page bug");
+    });
+
+    const std::size_t before = evaluations();
+    delegate().sendPluginResult(*result(1), "a");
+    std::thread([&] { delegate().sendPluginResult(*result(2), "b"); }).join();
+    delegate().sendPluginResult(*result(3), "c");
+    platform::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(evaluations(), before + 1);
+    std::string batch = readContract()["scripts"]["answerBatch"];
+    batch.replace(batch.find("%@"), 2, script("a", 1) + ";" + script("b", 2) + ";" + script("c", 3) + ";");
+    EXPECT_EQ(page().evaluatedScripts().back(), batch);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "a microtask", "b", "b microtask", "c", "c microtask"}));
+    EXPECT_EQ(page().callbackErrors(), std::vector<std::string>{"a: page bug"});
+
+    // Anything that joins the run loop in between keeps its place: answer, task, answer, script,
+    // answer are five evaluations and a task, in that order.
+    std::vector<std::string> order;
+    page().setAnswerObserver([&](const std::string& id, const BridgeAnswer&) { order.push_back(id); });
+    delegate().sendPluginResult(*result(4), "d");
+    platform::dispatchMainAsync([&] { order.push_back("task"); });
+    delegate().sendPluginResult(*result(5), "e");
+    delegate().evalJs("brisel.fireDocumentEvent('resume');");
+    delegate().sendPluginResult(*result(6), "f");
+    const std::size_t beforeSplit = evaluations();
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(evaluations(), beforeSplit + 4);
+    EXPECT_EQ(order, (std::vector<std::string>{"d", "task", "e", "f"}));
+    EXPECT_EQ(page().evaluatedScripts()[beforeSplit], script("d", 4));
+    EXPECT_EQ(page().evaluatedScripts()[beforeSplit + 3], script("f", 6));
+    EXPECT_EQ(page().answerBatchCount(), 1u);
 }
 
 TEST_F(CommandDelegateTest, AnswersInsideASliceAreEvaluatedAtOnceUnlessDelayed) {

@@ -67,6 +67,7 @@ std::optional<platform::Json> BridgePage::handle(const std::string& script) {
         });
     }
     if (isAnswerScript(script)) return asNativeEvaluation([&] { runAnswerScript(script); });
+    if (runAnswerBatch(script)) return platform::Json(nullptr);
     if (runDocumentEvent(script)) return platform::Json(nullptr);
     otherScripts_.push_back(script);
     return std::nullopt;
@@ -133,11 +134,56 @@ bool BridgePage::runAnswerScript(const std::string& script) {
     auto message = platform::parseJson(rest);
     if (!message) return false;
 
-    BridgeAnswer answer{status, std::move(*message), keep == '1'};
+    recordAnswer(callbackId, BridgeAnswer{status, std::move(*message), keep == '1'});
+    return true;
+}
+
+void BridgePage::recordAnswer(const std::string& callbackId, BridgeAnswer answer) {
     answers_[callbackId].push_back(answer);
     answerOrder_.push_back(callbackId);
     ++answerCount_;
-    if (answerObserver_) answerObserver_(callbackId, answer);
+    // The page's callback, then its microtasks (and theirs) before anything else runs.
+    auto guarded = [&](const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const std::exception& error) {
+            callbackErrors_.push_back(callbackId + ": " + error.what());
+        }
+    };
+    if (answerObserver_) guarded([&] { answerObserver_(callbackId, answer); });
+    while (!microtasks_.empty()) {
+        auto task = std::move(microtasks_.front());
+        microtasks_.erase(microtasks_.begin());
+        guarded(task);
+    }
+}
+
+// brisel.require('brisel/exec').nativeCallbacks(function(){<answer>;<answer>;...})
+// A message may hold any text, so each answer ends at the first "', 0);" after which the rest
+// reads as answers again.
+bool BridgePage::runAnswerBatch(const std::string& script) {
+    std::string_view body(script);
+    if (!startsWith(body, kAnswerBatchPrefix) || !endsWith(body, kAnswerBatchSuffix)) return false;
+    body.remove_prefix(std::char_traits<char>::length(kAnswerBatchPrefix));
+    body.remove_suffix(std::char_traits<char>::length(kAnswerBatchSuffix));
+    std::vector<std::string> answers;
+    constexpr std::string_view kEnd = ", 0);";
+    while (!body.empty()) {
+        std::size_t end = body.find(kEnd);
+        while (end != std::string_view::npos) {
+            const auto rest = body.substr(end + kEnd.size());
+            if (rest.empty() || startsWith(rest, kAnswerPrefix)) break;
+            end = body.find(kEnd, end + 1);
+        }
+        if (end == std::string_view::npos || !startsWith(body, kAnswerPrefix)) return false;
+        answers.emplace_back(body.substr(0, end + kEnd.size() - 1));
+        body.remove_prefix(end + kEnd.size());
+    }
+    ++answerBatchCount_;
+    batchedAnswerCount_ += answers.size();
+    // Each as a task of its own: not inside a native evaluation, so the commands it sends are
+    // signalled rather than returned.
+    for (const auto& answer : answers) runAnswerScript(answer);
     return true;
 }
 

@@ -33,7 +33,10 @@ struct BridgeAnswer {
 // the command and pulls the trigger unless a signal is still waiting for its fetch; with a message
 // poster set (the newer engine's script messages), exec() posts each command array at once.
 // Commands sent while an answer or a wrapped script runs are not signalled: that evaluation
-// returns them. attach() sets all of this up for a SimulatedPage of either kind.
+// returns them. Answers that travel together in one evaluation run one after another once it has
+// returned nothing, each as a task of its own: its microtasks (queueMicrotask) run before the next
+// answer, and commands they send are signalled. attach() sets all of this up for a SimulatedPage
+// of either kind.
 // Main thread only.
 class BridgePage {
 public:
@@ -47,11 +50,17 @@ public:
     static constexpr const char* kWrapperPrefix = "try{brisel.require('brisel/exec').nativeEvalAndFetch(function(){";
     static constexpr const char* kWrapperSuffix = "})}catch(e){console.log('exception nativeEvalAndFetch : '+e);};";
     static constexpr const char* kEventPrefix = "brisel.fireDocumentEvent('";
+    static constexpr const char* kAnswerBatchPrefix = "brisel.require('brisel/exec').nativeCallbacks(function(){";
+    static constexpr const char* kAnswerBatchSuffix = "})";
 
     void setTrigger(Trigger trigger) { trigger_ = std::move(trigger); }
     void setMessagePoster(MessagePoster poster) { poster_ = std::move(poster); }
     // Runs after each recorded answer (a test may send more commands from there, as a page would).
+    // What an observer throws is kept in callbackErrors() and stops no other answer.
     void setAnswerObserver(AnswerObserver observer) { answerObserver_ = std::move(observer); }
+    // Work for after the current answer, before the next one runs (the page's microtasks).
+    void queueMicrotask(std::function<void()> task) { microtasks_.push_back(std::move(task)); }
+    const std::vector<std::string>& callbackErrors() const { return callbackErrors_; }
 
     // Sends a command with a fresh callback id (the service name and a page-wide counter from 1,
     // as the page numbers them) and returns that id.
@@ -87,6 +96,9 @@ public:
     const std::vector<std::string>& documentEvents() const { return events_; }
     // Scripts the model did not recognise (run inside the wrapper or alone).
     const std::vector<std::string>& otherScripts() const { return otherScripts_; }
+    // How many evaluations carried answers that travelled together, and how many answers they held.
+    std::size_t answerBatchCount() const { return answerBatchCount_; }
+    std::size_t batchedAnswerCount() const { return batchedAnswerCount_; }
     std::size_t queuedCommandCount() const { return queue_.size(); }
 
     // The page's queue as one JSON text, emptied; "" when nothing waits.
@@ -97,6 +109,8 @@ private:
     platform::Json asNativeEvaluation(const std::function<void()>& run);
     static bool isAnswerScript(const std::string& script);
     bool runAnswerScript(const std::string& script);
+    bool runAnswerBatch(const std::string& script);
+    void recordAnswer(const std::string& callbackId, BridgeAnswer answer);
     bool runDocumentEvent(const std::string& script);
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // lets attached pages outlive this
@@ -113,4 +127,8 @@ private:
     std::vector<std::string> scripts_;
     std::vector<std::string> events_;
     std::vector<std::string> otherScripts_;
+    std::vector<std::function<void()>> microtasks_;
+    std::vector<std::string> callbackErrors_;
+    std::size_t answerBatchCount_ = 0;
+    std::size_t batchedAnswerCount_ = 0;
 };

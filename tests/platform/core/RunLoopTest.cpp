@@ -37,6 +37,26 @@ TEST_F(RunLoopTest, PostsRunInOneFifoOnLaterTurnsNeverInline) {
     EXPECT_EQ(order, "abcd");
 }
 
+TEST_F(RunLoopTest, TheFifoCountTellsWhetherATaskIsStillTheNewest) {
+    bool insideTask = false;
+    const auto mine = loop.post([&] { insideTask = loop.runningTask(); });
+    EXPECT_EQ(loop.fifoCount(), mine);
+    EXPECT_FALSE(loop.runningTask());
+
+    loop.postDelayed(5ms, [] {});
+    EXPECT_EQ(loop.fifoCount(), mine) << "a timer joins the FIFO only when it comes due";
+    clock->advance(5ms);
+    loop.runUntilIdle();
+    EXPECT_GT(loop.fifoCount(), mine);
+    EXPECT_TRUE(insideTask);
+
+    const auto next = loop.post([] {});
+    loop.postDelayed(0ms, [] {});
+    EXPECT_EQ(loop.fifoCount(), next + 1);
+    loop.reset();
+    EXPECT_GT(loop.fifoCount(), next + 1) << "what was newest is gone";
+}
+
 TEST_F(RunLoopTest, DelayedTasksFollowTheClock) {
     std::string order;
     loop.postDelayed(20ms, [&] { order += "2"; });
