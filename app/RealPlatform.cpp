@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Url.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/SimulatedDevice.h"
 
 #ifdef BRS_HAVE_WEBKIT_GTK
@@ -73,9 +75,15 @@ bool prepareRealPlatform(const RealPlatformOptions& options) {
         device.setStatusBarFrame(bar);
     }
     if (options.openUrl) {
-        platform::dispatchMainAsync([url = *platform::Url::parse(*options.openUrl)] {
-            platform::SimulatedDevice::shared().openURLFromOtherApp(url);
-        });
+        // As the platform delivers the URL an app was launched with: through the application
+        // delegate's open-URL path, once launch has finished (the delegate exists only then).
+        auto& center = platform::NotificationCenter::defaultCenter();
+        auto token = std::make_shared<platform::NotificationCenter::Token>();
+        *token = center.addObserver(platform::UIApplicationDidFinishLaunchingNotification, nullptr,
+                                    [token, url = *platform::Url::parse(*options.openUrl)](const platform::Notification&) {
+                                        platform::NotificationCenter::defaultCenter().removeObserver(*token);
+                                        platform::SimulatedDevice::shared().openURLFromOtherApp(url);
+                                    });
     }
 #ifdef BRS_HAVE_WEBKIT_GTK
     if (platform::installWebKitGtkBackend()) {

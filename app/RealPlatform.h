@@ -18,6 +18,7 @@ std::optional<RealPlatformOptions> takeRealPlatformOptions(int& argc, char** arg
 // Before the application launches: sets the screen size and, when a display can be had and the
 // real web engine is built in, makes both web view kinds real, runs the main run loop with GLib,
 // routes the app's own URL schemes of the older web view to the URL loading, and shows the app in
-// a window. A URL to open is handed over on the first run-loop turn after launch. Returns whether
+// a window. A URL to open reaches the application delegate's open-URL path once launch has
+// finished (as the platform delivers the URL an app was launched with). Returns whether
 // the real engine is in use.
 bool prepareRealPlatform(const RealPlatformOptions& options);

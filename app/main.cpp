@@ -7,6 +7,7 @@
 #include "app/RealPlatform.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/SimulatedDevice.h"
 
 int main(int argc, char** argv) {
     auto realOptions = takeRealPlatformOptions(argc, argv);
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
     platform::Application::shared().setDesktopHandOffEnabled(true);
     if (options->exitAfter) {
         platform::dispatchAfter(std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(*options->exitAfter)),
-                                [] { platform::RunLoop::main().quit(); });
+                                [] { platform::SimulatedDevice::shared().terminate(); });
     }
     return platform::applicationMain(argc, argv, [] { return std::make_shared<AppDelegate>(); });
 }

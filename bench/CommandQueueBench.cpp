@@ -56,6 +56,8 @@ const std::string& largeMessage() {
 void BM_QueueParseAndDispatch10000NoOps(benchmark::State& state) {
     platform::LogCapture quiet;
     TestShell shell;
+    // The benchmark's thread stands for the main thread, as in the app.
+    platform::RunLoop::main().bindToCurrentThread();
     const std::string& text = noOpBatch();
     for (auto _ : state) {
         shell.queue().enqueueCommandBatch(text);
@@ -99,6 +101,8 @@ const std::string& echoBatch() {
 void BM_QueueBatchOf10000CommandsThatAnswer(benchmark::State& state) {
     platform::LogCapture quiet;
     TestShell shell;
+    // The benchmark's thread stands for the main thread, as in the app.
+    platform::RunLoop::main().bindToCurrentThread();
     auto engine = std::make_shared<NullEngine>();
     shell.viewController->setWebViewEngine(engine);
     const std::string& text = echoBatch();
@@ -116,6 +120,8 @@ BENCHMARK(BM_QueueBatchOf10000CommandsThatAnswer)->Unit(benchmark::kMillisecond)
 void BM_MessagesOf10000CommandsThatAnswer(benchmark::State& state) {
     platform::LogCapture quiet;
     TestShell shell;
+    // The benchmark's thread stands for the main thread, as in the app.
+    platform::RunLoop::main().bindToCurrentThread();
     auto engine = std::make_shared<NullEngine>();
     shell.viewController->setWebViewEngine(engine);
     // As the engine hands them over: one command array per message, run at once with execute().
@@ -149,6 +155,8 @@ BENCHMARK(BM_BareParseOf10000Commands)->Unit(benchmark::kMillisecond)->MeasurePr
 void BM_AnswerOf1MiBText(benchmark::State& state) {
     platform::LogCapture quiet;
     TestShell shell;
+    // The benchmark's thread stands for the main thread, as in the app.
+    platform::RunLoop::main().bindToCurrentThread();
     // No engine: the answer is built and delivered to the main thread, and evaluated nowhere.
     shell.viewController->setWebViewEngine(nullptr);
     auto result = BRSPluginResult::resultWithStatusMessageAsString(BRSCommandStatusOK, largeMessage());

@@ -50,3 +50,29 @@ function(add_shell_tests_in_folder)
     add_shell_test(test_${folder}_${name} SOURCES ${test} DEPS ${ARG_DEPS} ${timeout_arg})
   endforeach()
 endfunction()
+
+# brs_check_folder_list(<folders var> <folders to come var>)
+#   Fails the configure when a named folder has no CMakeLists.txt (unless it is one to come) or when
+#   a folder with a CMakeLists.txt at the top, in platform/, Plugins/ or tests/ is not named: a
+#   misspelt or forgotten folder never drops out of the build unnoticed.
+function(brs_check_folder_list folders_var to_come_var)
+  set(folders ${${folders_var}})
+  set(to_come ${${to_come_var}})
+  foreach(folder IN LISTS folders)
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${folder}/CMakeLists.txt AND NOT folder IN_LIST to_come)
+      message(FATAL_ERROR "The folder list names '${folder}', which has no CMakeLists.txt")
+    endif()
+  endforeach()
+  file(GLOB found LIST_DIRECTORIES false RELATIVE ${PROJECT_SOURCE_DIR}
+    ${PROJECT_SOURCE_DIR}/*/CMakeLists.txt ${PROJECT_SOURCE_DIR}/platform/*/CMakeLists.txt
+    ${PROJECT_SOURCE_DIR}/Plugins/*/CMakeLists.txt ${PROJECT_SOURCE_DIR}/tests/*/CMakeLists.txt)
+  foreach(file IN LISTS found)
+    get_filename_component(folder ${file} DIRECTORY)
+    if(folder MATCHES "^(build|\\.)" OR folder STREQUAL "tests")
+      continue()  # build trees
+    endif()
+    if(NOT folder IN_LIST folders)
+      message(FATAL_ERROR "The folder '${folder}' has a CMakeLists.txt but is not in the folder list (BRS_FOLDERS)")
+    endif()
+  endforeach()
+endfunction()

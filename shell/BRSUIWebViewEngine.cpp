@@ -84,8 +84,15 @@ bool BRSUIWebViewEngine::loadHTMLString(const std::string& html, const std::opti
 void BRSUIWebViewEngine::evaluateJavaScript(const std::string& script, EvaluationCompletion completion) {
     // Held for the call: the script may run page commands that drop the engine's last owner.
     auto view = webView_;
-    std::string result = view ? view->stringByEvaluatingJavaScriptFromString(script) : std::string();
-    if (completion) completion(platform::Json(std::move(result)), std::nullopt);
+    if (!view) {
+        if (completion) completion(platform::Json(""), std::nullopt);
+        return;
+    }
+    // Synchronous while the page answers in time; a page that stopped answering gets this script
+    // (and its result reaches the completion) once it answers again, in the order given.
+    view->evaluateJavaScript(script, [completion = std::move(completion)](const std::string& result) {
+        if (completion) completion(platform::Json(result), std::nullopt);
+    });
 }
 
 std::optional<platform::Url> BRSUIWebViewEngine::URL() const {

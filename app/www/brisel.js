@@ -139,12 +139,16 @@
     function startTrigger() {
         if (triggerPending) return;
         triggerPending = true;
-        if (!triggerFrame) {
-            triggerFrame = document.createElement('iframe');
-            triggerFrame.style.display = 'none';
-            document.documentElement.appendChild(triggerFrame);
+        if (triggerFrame) {
+            triggerFrame.src = 'vek://ready';
+            return;
         }
+        // The address is given before the frame joins the document, so that the frame's first
+        // navigation is the trigger itself (never an empty document the native side would see).
+        triggerFrame = document.createElement('iframe');
+        triggerFrame.style.display = 'none';
         triggerFrame.src = 'vek://ready';
+        document.documentElement.appendChild(triggerFrame);
     }
 
     // The waiting commands as one JSON array text, removed from the queue; '' when none wait.

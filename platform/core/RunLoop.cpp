@@ -268,12 +268,20 @@ void RunLoop::run() {
         std::lock_guard lock(mutex_);
         quit_ = false;
     }
+    auto quitting = [this] {
+        std::lock_guard lock(mutex_);
+        return quit_;
+    };
     for (;;) {
-        runUntilIdle();
+        std::shared_ptr<RunLoopPump> pump;
         {
             std::lock_guard lock(mutex_);
-            if (quit_) return;
+            pump = pump_;
         }
+        // A quit is honoured at the next turn, however much work stays queued.
+        pump->poll();
+        while (!quitting() && runOneReady()) pump->poll();
+        if (quitting()) return;
         auto deadline = nextDeadline();
         std::optional<Duration> wait;
         if (deadline) wait = std::max(Duration::zero(), *deadline - now());

@@ -59,7 +59,7 @@ public:
     void runFor(Duration span);
     // Runs until done() holds or the real-time timeout passes; returns done().
     bool runUntil(const std::function<bool()>& done, Duration timeout);
-    // Runs until quit().
+    // Runs until quit(), which ends it before the next task, however many tasks wait.
     void run();
     void quit();
 

@@ -22,6 +22,9 @@ namespace {
 
 // The data key under which a web view's widget names its offscreen window.
 constexpr const char* kOffscreenKey = "brs-offscreen-window";
+// The widget name of the older kind's page panels, and their buttons' responses.
+constexpr int kPanelOk = 0;
+constexpr int kPanelCancel = 1;
 // At most this many allowed navigations wait for their load to start (a sub-frame's never does).
 constexpr std::size_t kPendingLimit = 16;
 
@@ -156,6 +159,7 @@ struct WaitState {
     bool done = false;
     bool timedOut = false;
     EvaluationResult result;
+    std::function<void(EvaluationResult)> late;  // receives the result that comes after the time-out
 };
 
 struct EvaluationCall {
@@ -189,6 +193,16 @@ struct WebKitGtkBackend::MessageChannel {
     gulong handlerId = 0;
 };
 
+// One of the older kind's own panels: a dialog in front of the page that the user answers. It
+// lives in GTK alone (its answer comes through GLib, never through the run loop), so it is shown
+// and answered while a synchronous evaluation waits for the page too.
+struct WebKitGtkBackend::PagePanel {
+    WebKitGtkBackend* backend = nullptr;
+    WebKitScriptDialog* dialog = nullptr;  // referenced until answered
+    GtkWidget* window = nullptr;
+    GtkWidget* entry = nullptr;            // a prompt's text field
+};
+
 // The engine's signals, passed on to the backend (connected with the backend as data and
 // disconnected when it goes away).
 struct WebKitGtkBackend::Signals {
@@ -208,6 +222,10 @@ struct WebKitGtkBackend::Signals {
     }
     static gboolean scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
         return static_cast<WebKitGtkBackend*>(self)->scriptDialog(dialog);
+    }
+    static void panelResponse(GtkDialog*, gint response, gpointer data) {
+        auto* panel = static_cast<PagePanel*>(data);
+        panel->backend->answerPagePanel(panel, response);
     }
     static void scriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
         auto* channel = static_cast<MessageChannel*>(data);
@@ -229,6 +247,15 @@ struct WebKitGtkBackend::Signals {
             result = EvaluationResult(jsonOf(value));
         }
         if (value) g_object_unref(value);
+        if (call->wait && call->wait->timedOut) {
+            // The page answers after all: the waiter gave up, its late receiver takes the result.
+            if (!call->wait->late) return;
+            RunLoop::main().post([backend = call->backend, late = std::move(call->wait->late),
+                                  result = std::move(result)]() mutable {
+                if (backend.lock()) late(std::move(result));
+            });
+            return;
+        }
         if (call->wait) {
             call->wait->result = std::move(result);
             call->wait->done = true;
@@ -290,6 +317,7 @@ WebKitGtkBackend::WebKitGtkBackend(WebViewKind kind, const WebViewConfiguration*
 }
 
 WebKitGtkBackend::~WebKitGtkBackend() {
+    while (!panels_.empty()) closePagePanel(panels_.back().get());
     g_cancellable_cancel(cancellable_);
     g_object_unref(cancellable_);
     g_signal_handlers_disconnect_by_data(view_, this);
@@ -516,8 +544,10 @@ void WebKitGtkBackend::evaluateJavaScript(const std::string& script, std::functi
 
 // Runs the main context until the result comes: engine signals go on meanwhile, but everything
 // they report waits in the run loop, so no shell code runs inside this call.
-EvaluationResult WebKitGtkBackend::evaluateJavaScriptAndWait(const std::string& script) {
+EvaluationResult WebKitGtkBackend::evaluateJavaScriptAndWait(const std::string& script,
+                                                             std::function<void(EvaluationResult)> late) {
     auto wait = std::make_shared<WaitState>();
+    wait->late = std::move(late);
     auto* call = new EvaluationCall{weak_from_this(), nullptr, wait};
     webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         cancellable_, Signals::evaluated, call);
@@ -532,6 +562,8 @@ EvaluationResult WebKitGtkBackend::evaluateJavaScriptAndWait(const std::string& 
         wait.get(), nullptr);
     GMainContext* context = g_main_context_default();
     g_source_attach(timer, context);
+    // The page's own panels are shown and answered here too (see scriptDialog): the page may be
+    // waiting in one before it can run the script.
     ++synchronousWaits;
     while (!wait->done && !wait->timedOut) g_main_context_iteration(context, TRUE);
     --synchronousWaits;
@@ -539,8 +571,9 @@ EvaluationResult WebKitGtkBackend::evaluateJavaScriptAndWait(const std::string& 
     g_source_unref(timer);
     if (!wait->done) {
         log(format("LegacyWebView: the page did not answer a script within %d seconds", static_cast<int>(limit / 1000)));
-        return EvaluationResult::failure(Error{"WebKitErrorDomain", -1, "The page did not answer in time"});
+        return EvaluationResult::failure(evaluationTimedOutError());
     }
+    wait->late = nullptr;
     return std::move(wait->result);
 }
 
@@ -610,6 +643,7 @@ void WebKitGtkBackend::loadChanged(int event) {
     switch (event) {
     case WEBKIT_LOAD_STARTED: {
         auto navigation = takeNavigation(allowed_, uriText);
+        substitute_ = false;
         if (!navigation) navigation = std::make_shared<Navigation>(requestFor(uri));
         provisional_ = navigation;
         failed_ = false;
@@ -619,6 +653,23 @@ void WebKitGtkBackend::loadChanged(int event) {
         break;
     }
     case WEBKIT_LOAD_COMMITTED: {
+        if (provisional_ && uriText == "about:blank" && provisional_->request()->url &&
+            provisional_->request()->url->scheme() != "about") {
+            // The engine refused the load (a restricted port) and shows an empty document in its
+            // place, reporting nothing more: the load fails; the empty document is not reported.
+            GError* error = g_error_new_literal(WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT,
+                                                "Not allowed to use restricted network port");
+            later([frame = mainFrame(), refused = provisional_, failure = loadError(error)](WebKitGtkBackend&,
+                                                                                          WebViewBackendClient& client) {
+                client.didFailLoad(frame, refused, failure, true);
+            });
+            g_error_free(error);
+            substitute_ = true;
+            provisional_ = nullptr;
+            committed_ = nullptr;
+            currentRequest_ = requestFor(uri);
+            break;
+        }
         if (!provisional_) provisional_ = std::make_shared<Navigation>(requestFor(uri));
         committed_ = provisional_;
         const auto& request = committed_->request();
@@ -629,7 +680,8 @@ void WebKitGtkBackend::loadChanged(int event) {
     }
     case WEBKIT_LOAD_FINISHED: {
         provisional_ = nullptr;
-        if (failed_) {  // the engine ends a failed load with a finish too
+        if (substitute_ || failed_) {
+            substitute_ = false;  // the engine ends a failed or refused load with a finish too
             failed_ = false;
             break;
         }
@@ -644,6 +696,7 @@ void WebKitGtkBackend::loadChanged(int event) {
 }
 
 void WebKitGtkBackend::loadFailed(int event, const void* engineError) {
+    if (substitute_) return;
     const bool provisional = event != WEBKIT_LOAD_COMMITTED;
     auto navigation = provisional ? provisional_ : committed_;
     failed_ = true;
@@ -660,13 +713,9 @@ void WebKitGtkBackend::processTerminated() {
 
 bool WebKitGtkBackend::scriptDialog(void* engineDialog) {
     auto* dialog = static_cast<WebKitScriptDialog*>(engineDialog);
-    // The older kind's panels are answered as dismissed. While a synchronous evaluation waits for
-    // this page, that happens at once: the page is blocked in its panel and could not run the script.
-    if (kind_ == WebViewKind::Legacy && synchronousWaits > 0) {
-        const auto type = webkit_script_dialog_get_dialog_type(dialog);
-        if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM || type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
-            webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
-        return true;  // answered here; a prompt without text gives null
+    if (kind_ == WebViewKind::Legacy) {
+        showPagePanel(dialog);
+        return true;
     }
     auto pending = std::make_shared<PendingDialog>(dialog);
     const std::string message = webkit_script_dialog_get_message(dialog);
@@ -697,6 +746,68 @@ bool WebKitGtkBackend::scriptDialog(void* engineDialog) {
         }
     });
     return true;
+}
+
+void WebKitGtkBackend::showPagePanel(WebKitScriptDialog* dialog) {
+    const auto type = webkit_script_dialog_get_dialog_type(dialog);
+    if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+        webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);  // the older web view lets a page go unasked
+        return;
+    }
+    auto panel = std::make_unique<PagePanel>();
+    panel->backend = this;
+    panel->dialog = webkit_script_dialog_ref(dialog);
+    panel->window = gtk_dialog_new();
+    gtk_widget_set_name(panel->window, kPagePanelName);
+    gtk_window_set_title(GTK_WINDOW(panel->window), "");
+    gtk_window_set_modal(GTK_WINDOW(panel->window), TRUE);
+    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view_));
+    if (GTK_IS_WINDOW(top) && !GTK_IS_OFFSCREEN_WINDOW(top))
+        gtk_window_set_transient_for(GTK_WINDOW(panel->window), GTK_WINDOW(top));
+    GtkWidget* content = gtk_dialog_get_content_area(GTK_DIALOG(panel->window));
+    GtkWidget* label = gtk_label_new(webkit_script_dialog_get_message(dialog));  // plain text, never markup
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_container_add(GTK_CONTAINER(content), label);
+    if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
+        panel->entry = gtk_entry_new();
+        const char* text = webkit_script_dialog_prompt_get_default_text(dialog);
+        gtk_entry_set_text(GTK_ENTRY(panel->entry), text ? text : "");
+        gtk_container_add(GTK_CONTAINER(content), panel->entry);
+    }
+    gtk_dialog_add_button(GTK_DIALOG(panel->window), "OK", kPanelOk);
+    if (type != WEBKIT_SCRIPT_DIALOG_ALERT) gtk_dialog_add_button(GTK_DIALOG(panel->window), "Cancel", kPanelCancel);
+    g_signal_connect(panel->window, "delete-event", G_CALLBACK(gtk_true), nullptr);  // a button answers it
+    g_signal_connect(panel->window, "response", G_CALLBACK(Signals::panelResponse), panel.get());
+    gtk_widget_show_all(panel->window);
+    panels_.push_back(std::move(panel));
+}
+
+void WebKitGtkBackend::answerPagePanel(PagePanel* panel, int response) {
+    if (response != kPanelOk && response != kPanelCancel) return;
+    const bool ok = response == kPanelOk;
+    switch (webkit_script_dialog_get_dialog_type(panel->dialog)) {
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+        webkit_script_dialog_confirm_set_confirmed(panel->dialog, ok);
+        break;
+    case WEBKIT_SCRIPT_DIALOG_PROMPT:  // a prompt left without text gives null
+        if (ok) webkit_script_dialog_prompt_set_text(panel->dialog, gtk_entry_get_text(GTK_ENTRY(panel->entry)));
+        break;
+    default:
+        break;
+    }
+    closePagePanel(panel);
+}
+
+// Lets the page go on (an unanswered panel ends as dismissed) and takes the dialog away.
+void WebKitGtkBackend::closePagePanel(PagePanel* panel) {
+    auto it = std::find_if(panels_.begin(), panels_.end(), [&](const auto& p) { return p.get() == panel; });
+    if (it == panels_.end()) return;
+    auto owned = std::move(*it);
+    panels_.erase(it);
+    webkit_script_dialog_close(owned->dialog);
+    webkit_script_dialog_unref(owned->dialog);
+    g_signal_handlers_disconnect_by_data(owned->window, owned.get());
+    gtk_widget_destroy(owned->window);
 }
 
 void WebKitGtkBackend::scriptMessage(const std::string& name, bool topFrame, void* engineResult) {

@@ -15,6 +15,7 @@ typedef struct _GtkWidget GtkWidget;
 typedef struct _GCancellable GCancellable;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _WebKitScriptDialog WebKitScriptDialog;
 
 namespace platform {
 
@@ -26,8 +27,10 @@ struct WebViewConfiguration;
 //   engine does not say which frame posted a message: a user script of the top frame sends that
 //   frame's messages under secret names; messages from other frames arrive as from a sub-frame.
 // - Older kind: the shared context of the older kind (with the process's URL-loading handlers),
-//   no script message handlers, and a synchronous evaluation (bounded; a panel the page opens while
-//   one waits is answered at once as dismissed, as the older kind answers every panel).
+//   no script message handlers, and a synchronous evaluation (bounded; a result that comes after
+//   the time-out goes to the waiter's late receiver). The page's alert, confirm and prompt are
+//   dialogs of the backend's own (named kPagePanelName), answered through GLib alone, so they are
+//   shown and answered while a synchronous evaluation waits too.
 // - Every report reaches the client on a later run-loop turn. The policy question is answered when
 //   the client decides; the engine waits meanwhile.
 // - The engine does not say which frame a navigation is for: navigations count as the main frame's,
@@ -41,6 +44,8 @@ class WebKitGtkBackend final : public WebViewBackend,
 public:
     // How long evaluateJavaScriptAndWait waits for the page before it gives up.
     static constexpr Duration kSynchronousEvaluationLimit = std::chrono::seconds(5);
+    // The widget name of the older kind's page panels (GtkDialog; "OK" answers 0, "Cancel" 1).
+    static constexpr const char* kPagePanelName = "brs-page-panel";
 
     static std::shared_ptr<WebKitGtkBackend> create(WebViewKind kind, const WebViewConfiguration* configuration);
     ~WebKitGtkBackend() override;
@@ -71,7 +76,8 @@ public:
     std::shared_ptr<const UrlRequest> currentRequest() const override { return currentRequest_; }
     std::optional<std::string> title() const override;
     void evaluateJavaScript(const std::string& script, std::function<void(EvaluationResult)> completion) override;
-    EvaluationResult evaluateJavaScriptAndWait(const std::string& script) override;
+    EvaluationResult evaluateJavaScriptAndWait(const std::string& script,
+                                               std::function<void(EvaluationResult)> late) override;
 
     // ---- UserContentController::Observer
     void scriptMessageHandlerAdded(const std::string& name) override;
@@ -82,7 +88,12 @@ public:
 
 private:
     struct MessageChannel;
+    struct PagePanel;
     struct Signals;
+
+    void showPagePanel(WebKitScriptDialog* dialog);
+    void answerPagePanel(PagePanel* panel, int response);
+    void closePagePanel(PagePanel* panel);
 
     void connectSignals();
     void registerHandler(const std::string& name);
@@ -111,6 +122,7 @@ private:
     std::shared_ptr<WebViewBackendClient> client_;
     std::string frameToken_;  // the secret part of the top frame's handler names
     std::vector<std::unique_ptr<MessageChannel>> channels_;
+    std::vector<std::unique_ptr<PagePanel>> panels_;  // the older kind's panels on screen
 
     // Navigations the API started, waiting for their policy question (oldest first).
     std::deque<std::shared_ptr<Navigation>> requested_;
@@ -120,6 +132,7 @@ private:
     std::shared_ptr<Navigation> committed_;    // the load of the document shown
     std::shared_ptr<const UrlRequest> currentRequest_;
     bool failed_ = false;                      // the load in progress reported its failure
+    bool substitute_ = false;                  // the engine's empty document for a load it refused
     bool terminated_ = false;                  // the web content process ended; no title until the next commit
 };
 

@@ -60,8 +60,9 @@ public:
         if (auto [view, delegate] = target(); delegate) delegate->didFailLoadWithError(*view, error);
     }
 
-    // The older kind has no reports for these, no message handlers and no panel delegate: its
-    // panels are answered as if dismissed.
+    // The older kind has no reports for these, no message handlers and no panel delegate: a real
+    // backend shows the page's panels itself; the ones that reach here (the simulated page's) are
+    // answered as if dismissed.
     void webContentProcessDidTerminate() override {}
     void didReceiveScriptMessage(const std::string&, const Json&, const FrameInfo&) override {}
     void runAlertPanel(const std::string&, const FrameInfo&, std::function<void()> done) override { done(); }
@@ -121,8 +122,49 @@ bool LegacyWebView::isLoading() const { return backend_->isLoading(); }
 std::shared_ptr<const UrlRequest> LegacyWebView::request() const { return backend_->currentRequest(); }
 
 std::string LegacyWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
-    EvaluationResult result = backend_->evaluateJavaScriptAndWait(script);
-    return result.error ? "" : scriptText(result.value);
+    std::string text;
+    if (!waitingForPage_) run(script, [&text](const std::string& answer) { text = answer; });
+    return text;
+}
+
+void LegacyWebView::evaluateJavaScript(const std::string& script, Completion completion) {
+    // Behind the scripts that wait, so that the page receives everything in the order given.
+    if (waitingForPage_ || catchingUp_) {
+        waiting_.emplace_back(script, std::move(completion));
+        return;
+    }
+    run(script, std::move(completion));
+}
+
+bool LegacyWebView::run(const std::string& script, Completion completion) {
+    auto pending = std::make_shared<Completion>(std::move(completion));
+    std::weak_ptr<LegacyWebView> weak = std::static_pointer_cast<LegacyWebView>(shared_from_this());
+    EvaluationResult result = backend_->evaluateJavaScriptAndWait(script, [weak, pending](EvaluationResult late) {
+        if (auto self = weak.lock()) self->pageAnswered(late.error ? "" : scriptText(late.value), *pending);
+    });
+    if (result.error && isEvaluationTimedOut(*result.error)) {
+        waitingForPage_ = true;
+        return false;
+    }
+    if (*pending) (*pending)(result.error ? "" : scriptText(result.value));
+    return true;
+}
+
+void LegacyWebView::pageAnswered(const std::string& text, const Completion& completion) {
+    waitingForPage_ = false;
+    const bool outer = !catchingUp_;
+    catchingUp_ = true;
+    if (completion) completion(text);
+    // A completion may give more scripts: they queue behind the waiting ones, and an outer call
+    // runs them all, until the page stops answering again.
+    if (outer) {
+        while (!waitingForPage_ && !waiting_.empty()) {
+            auto [script, next] = std::move(waiting_.front());
+            waiting_.pop_front();
+            run(script, std::move(next));
+        }
+        catchingUp_ = false;
+    }
 }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,8 +16,11 @@ namespace platform {
 
 // The older web view kind. Its loads run under the process-wide default user agent: the text
 // registered under "UserAgent" in the standard user defaults, read when a load starts (the
-// platform's own default when none is registered). Evaluation is synchronous. Every callback of
-// its delegate arrives on a later run-loop turn than the call that caused it. Main thread only.
+// platform's own default when none is registered). Evaluation is synchronous and bounded in time:
+// a page that does not answer in time counts as unresponsive until it answers (see
+// evaluateJavaScript). The page's alert, confirm and prompt panels are the web view's own: the
+// backend shows them and the user answers them. Every callback of its delegate arrives on a later
+// run-loop turn than the call that caused it. Main thread only.
 class LegacyWebView : public View {
 public:
     // Builds the view with its backend (WebViewBackend::make) and its scroll view.
@@ -41,8 +46,17 @@ public:
     std::shared_ptr<const UrlRequest> request() const;
 
     // Runs the script and returns its value as text: texts as they are, numbers and booleans in
-    // their script form, anything else (objects, null, undefined, an exception) as "".
+    // their script form, anything else (objects, null, undefined, an exception) as "". While the
+    // page is unresponsive it runs nothing and returns "" at once.
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+
+    // Runs the script like stringByEvaluatingJavaScriptFromString and hands its text to
+    // `completion`, before returning when the page answers in time. When it does not, the page
+    // counts as unresponsive until it answers that script: `completion` then runs on a later turn,
+    // and the scripts given meanwhile (none of them waits) run after it, in the order given.
+    void evaluateJavaScript(const std::string& script, std::function<void(const std::string&)> completion);
+    // Whether a script timed out and the page has not answered it yet.
+    bool isWaitingForPage() const { return waitingForPage_; }
 
     // The scroll view showing the page: the first subview; the page's content view is its first
     // subview. Its deceleration rate starts at the fast rate.
@@ -79,10 +93,18 @@ public:
 
 private:
     class Client;
+    using Completion = std::function<void(const std::string&)>;
+
+    // Runs one script now; false when the page did not answer in time.
+    bool run(const std::string& script, Completion completion);
+    void pageAnswered(const std::string& text, const Completion& completion);
 
     std::shared_ptr<WebViewBackend> backend_;
     std::weak_ptr<LegacyWebViewDelegate> delegate_;
     std::shared_ptr<ScrollView> scrollView_;
+    bool waitingForPage_ = false;
+    bool catchingUp_ = false;  // running the scripts that waited for the page
+    std::deque<std::pair<std::string, Completion>> waiting_;
 
     bool scalesPageToFit_ = false;
     bool allowsInlineMediaPlayback_ = false;

@@ -366,9 +366,26 @@ void SimulatedPage::evaluateJavaScript(const std::string& script, std::function<
     });
 }
 
-EvaluationResult SimulatedPage::evaluateJavaScriptAndWait(const std::string& script) {
+EvaluationResult SimulatedPage::evaluateJavaScriptAndWait(const std::string& script,
+                                                          std::function<void(EvaluationResult)> late) {
     evaluatedScripts_.push_back(script);
+    if (holdsEvaluations_) {
+        heldEvaluations_.emplace_back(script, std::move(late));
+        return EvaluationResult::failure(evaluationTimedOutError());
+    }
     return evaluate(script);
+}
+
+void SimulatedPage::holdSynchronousEvaluations() { holdsEvaluations_ = true; }
+
+void SimulatedPage::releaseSynchronousEvaluations() {
+    holdsEvaluations_ = false;
+    auto held = std::move(heldEvaluations_);
+    heldEvaluations_.clear();
+    for (auto& [script, late] : held) {
+        EvaluationResult result = evaluate(script);
+        if (late) later([late = std::move(late), result = std::move(result)](SimulatedPage&) mutable { late(std::move(result)); });
+    }
 }
 
 EvaluationResult SimulatedPage::evaluate(const std::string& script) {

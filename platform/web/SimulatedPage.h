@@ -113,6 +113,10 @@ public:
     void terminateContentProcess();
     void setTitle(std::optional<std::string> title) { title_ = std::move(title); }
     void addEvaluationHandler(EvaluationHandler handler);
+    // A page that stops answering: while held, a synchronous evaluation times out at once and its
+    // script waits; releasing runs the waiting scripts in order and hands each late result on.
+    void holdSynchronousEvaluations();
+    void releaseSynchronousEvaluations();
 
     // The address a frame shows (nullopt before its first load commits).
     std::optional<Url> frameUrl(const std::string& frame = kMainFrame) const;
@@ -140,7 +144,8 @@ public:
     std::shared_ptr<const UrlRequest> currentRequest() const override;
     std::optional<std::string> title() const override { return title_; }
     void evaluateJavaScript(const std::string& script, std::function<void(EvaluationResult)> completion) override;
-    EvaluationResult evaluateJavaScriptAndWait(const std::string& script) override;
+    EvaluationResult evaluateJavaScriptAndWait(const std::string& script,
+                                               std::function<void(EvaluationResult)> late) override;
 
     // Use create().
     explicit SimulatedPage(WebViewKind kind) : kind_(kind) {}
@@ -192,6 +197,8 @@ private:
     std::optional<std::string> title_;
     std::optional<std::string> lastUserAgent_;
     std::vector<EvaluationHandler> evaluationHandlers_;
+    bool holdsEvaluations_ = false;
+    std::deque<std::pair<std::string, std::function<void(EvaluationResult)>>> heldEvaluations_;
 
     std::deque<std::string> evaluatedScripts_;
     std::deque<LoadRecord> loads_;

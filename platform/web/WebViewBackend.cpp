@@ -22,6 +22,13 @@ EvaluationResult EvaluationResult::javaScriptException() {
 
 Error cancelledLoadError() { return Error{kUrlErrorDomain, kUrlErrorCancelled, "cancelled"}; }
 
+Error evaluationTimedOutError() { return Error{"WebKitErrorDomain", -1, "The page did not answer in time"}; }
+
+bool isEvaluationTimedOut(const Error& error) {
+    const Error timedOut = evaluationTimedOutError();
+    return error.domain == timedOut.domain && error.code == timedOut.code;
+}
+
 std::shared_ptr<WebViewBackend> WebViewBackend::make(WebViewKind kind, const WebViewConfiguration* configuration) {
     if (const auto& make = factory()) {
         if (auto backend = make(kind, configuration)) return backend;

@@ -43,6 +43,10 @@ inline constexpr const char* kUrlErrorDomain = "NSURLErrorDomain";
 inline constexpr long kUrlErrorCancelled = -999;
 Error cancelledLoadError();
 
+// The error of a synchronous evaluation that the page did not answer in time.
+Error evaluationTimedOutError();
+bool isEvaluationTimedOut(const Error& error);
+
 // Reports from a backend to the web view that owns it. Called on the main thread, always on a
 // later run-loop turn than the call that caused them.
 class WebViewBackendClient {
@@ -114,8 +118,11 @@ public:
 
     // `completion` runs on a later run-loop turn.
     virtual void evaluateJavaScript(const std::string& script, std::function<void(EvaluationResult)> completion) = 0;
-    // Runs the script and waits for its result.
-    virtual EvaluationResult evaluateJavaScriptAndWait(const std::string& script) = 0;
+    // Runs the script and waits for its result, for a bounded time. When the page does not answer
+    // in time, gives evaluationTimedOutError(); the script stays on its way, and once the page
+    // answers it after all, `late` (when given) receives that result on a later run-loop turn.
+    virtual EvaluationResult evaluateJavaScriptAndWait(const std::string& script,
+                                                       std::function<void(EvaluationResult)> late) = 0;
 };
 
 }  // namespace platform

@@ -6,11 +6,15 @@
 #include <functional>
 #include <string>
 
+#include <vector>
+
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include "platform/core/RunLoop.h"
 #include "platform/web-gtk/WebKitGtk.h"
+#include "platform/web-gtk/WebKitGtkBackend.h"
 
 namespace e2e {
 
@@ -41,6 +45,55 @@ private:
         std::_Exit(1);
     }
     guint source_ = 0;
+};
+
+// Plays the user in front of the older web view's page panels: every `every`, it looks for a
+// panel on screen and answers it with `answer` (which may fill in a prompt's text field and gives
+// the button: 0 "OK", 1 "Cancel"). A GLib timeout, so it answers while a synchronous evaluation
+// waits too. Records each panel's message.
+class PagePanelUser {
+public:
+    using Answer = std::function<int(const std::string& message, GtkEntry* field)>;
+
+    explicit PagePanelUser(Answer answer, std::chrono::milliseconds every = std::chrono::milliseconds(20))
+        : answer_(std::move(answer)) {
+        source_ = g_timeout_add(static_cast<guint>(every.count()), &PagePanelUser::look, this);
+    }
+    ~PagePanelUser() { g_source_remove(source_); }
+    PagePanelUser(const PagePanelUser&) = delete;
+    PagePanelUser& operator=(const PagePanelUser&) = delete;
+
+    const std::vector<std::string>& messages() const { return messages_; }
+
+private:
+    static gboolean look(gpointer data) {
+        auto* self = static_cast<PagePanelUser*>(data);
+        GList* windows = gtk_window_list_toplevels();
+        GtkWidget* found = nullptr;
+        for (GList* item = windows; item && !found; item = item->next) {
+            auto* widget = GTK_WIDGET(item->data);
+            if (GTK_IS_DIALOG(widget) && gtk_widget_get_visible(widget) &&
+                std::string(gtk_widget_get_name(widget)) == platform::WebKitGtkBackend::kPagePanelName)
+                found = widget;
+        }
+        g_list_free(windows);
+        if (!found) return G_SOURCE_CONTINUE;
+        std::string message;
+        GtkEntry* field = nullptr;
+        GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(found))));
+        for (GList* child = children; child; child = child->next) {
+            if (GTK_IS_LABEL(child->data)) message = gtk_label_get_text(GTK_LABEL(child->data));
+            if (GTK_IS_ENTRY(child->data)) field = GTK_ENTRY(child->data);
+        }
+        g_list_free(children);
+        self->messages_.push_back(message);
+        gtk_dialog_response(GTK_DIALOG(found), self->answer_(message, field));
+        return G_SOURCE_CONTINUE;
+    }
+
+    Answer answer_;
+    guint source_ = 0;
+    std::vector<std::string> messages_;
 };
 
 // Runs the main run loop until `done` holds; false when `limit` passed first.

@@ -1,4 +1,6 @@
 // The whole app on the real engine with the older web view: the "vek" bridge end to end.
+#include <chrono>
+
 #include "platform/web-gtk/WebKitGtkBackend.h"
 #include "platform/web/LegacyWebView.h"
 #include "tests/e2e/BridgeCases.h"
@@ -34,6 +36,63 @@ TEST_F(OlderEngineTest, ALongBatchRunsInOrder) {
     ASSERT_TRUE(app().waitForPage("window.order.length >= 60"));
     platform::Json expected = platform::Json::array();
     for (int i = 0; i < 60; ++i) expected.push_back(i);
+    EXPECT_EQ(app().evaluate("window.order"), expected);
+}
+
+TEST_F(OlderEngineTest, PagePanelsAreShownAndAnsweredByTheUser) {
+    std::vector<std::string> defaults;
+    e2e::PagePanelUser user([&](const std::string& message, GtkEntry* field) {
+        if (field) {
+            defaults.emplace_back(gtk_entry_get_text(field));
+            gtk_entry_set_text(field, "typed \xC3\xA9");
+        }
+        return message.rfind("cancel", 0) == 0 ? 1 : 0;
+    });
+    auto result = app().evaluate("[alert('alert me'), confirm('confirm me'), confirm('cancel me'),"
+                                 " prompt('prompt me', 'default'), prompt('cancel the prompt', 'x')]");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, (platform::Json{nullptr, true, false, "typed \xC3\xA9", nullptr}));
+    EXPECT_EQ(user.messages(), (std::vector<std::string>{"alert me", "confirm me", "cancel me", "prompt me",
+                                                         "cancel the prompt"}));
+    EXPECT_EQ(defaults, (std::vector<std::string>{"default", "x"}));
+}
+
+TEST_F(OlderEngineTest, AnAlertRightAfterACommandNeitherFreezesNorLosesIt) {
+    e2e::PagePanelUser user([](const std::string&, GtkEntry*) { return 0; });
+    const auto start = std::chrono::steady_clock::now();
+    app().evaluate("(function () { window.got = null;"
+                   "  brisel.exec(function (m) { got = m; }, null, 'Echo', 'echo', ['before the alert']);"
+                   "  setTimeout(function () { alert('right after'); }, 0); return 0; })()");
+    ASSERT_TRUE(app().waitForPage("window.got !== null"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(app().evaluate("window.got"), "before the alert");
+    EXPECT_EQ(user.messages(), (std::vector<std::string>{"right after"}));
+}
+
+TEST_F(OlderEngineTest, CommandsFetchedWhileAPanelWaitsLongerThanTheTimeOutAreNotLost) {
+    // The user answers only after the bridge's fetch has given up waiting for the page.
+    e2e::PagePanelUser user([](const std::string&, GtkEntry*) { return 0; }, std::chrono::milliseconds(6000));
+    app().evaluate("(function () { window.got = [];"
+                   "  for (var i = 0; i < 3; i++) brisel.exec(function (m) { got.push(m); }, null, 'Echo', 'echo', [i]);"
+                   "  setTimeout(function () { alert('slow user'); }, 0); return 0; })()");
+    ASSERT_TRUE(app().waitForPage("window.got.length >= 3", std::chrono::seconds(20)));
+    EXPECT_EQ(app().evaluate("window.got"), (platform::Json{0, 1, 2}));
+}
+
+TEST_F(OlderEngineTest, APageThatStopsAnsweringCostsOneTimeOutAndGetsEveryAnswerInOrder) {
+    // The first success callback spins for 7 s; the twenty answers behind it wait without a
+    // time-out each and reach the page in order once it answers again.
+    const auto start = std::chrono::steady_clock::now();
+    app().evaluate("(function () { window.order = [];"
+                   "  for (var i = 0; i <= 20; i++) (function (n) {"
+                   "    brisel.exec(function () {"
+                   "      if (n === 0) { var end = Date.now() + 7000; while (Date.now() < end) {} }"
+                   "      order.push(n); }, null, 'Echo', 'echo', [n]);"
+                   "  })(i); return 0; })()");
+    ASSERT_TRUE(app().waitForPage("window.order.length > 20", std::chrono::seconds(20)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
+    platform::Json expected = platform::Json::array();
+    for (int i = 0; i <= 20; ++i) expected.push_back(i);
     EXPECT_EQ(app().evaluate("window.order"), expected);
 }
 

@@ -281,19 +281,29 @@ TEST_F(WebKitBackendTest, OlderKindRefusesBridgeNavigationsFromAHiddenFrameAndEv
     RunLoop::main().runFor(std::chrono::milliseconds(200));
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish"}));
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("typeof window.seen"), "number");
+}
 
-    // A panel the page opens while a synchronous evaluation waits is dismissed at once, so the
-    // evaluation still gets its answer.
-    LogCapture log;
-    view->stringByEvaluatingJavaScriptFromString(
-        "setTimeout(function () { window.answer = [confirm('q'), prompt('p', 'd'), alert('a')]; }, 0)");
-    std::string answer;
-    ASSERT_TRUE(e2e::waitFor([&] {
-        answer = view->stringByEvaluatingJavaScriptFromString("window.answer ? JSON.stringify(window.answer) : ''");
-        return !answer.empty();
-    }));
-    EXPECT_EQ(answer, "[false,null,null]");
-    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+TEST_F(WebKitBackendTest, ALoadTheEngineRefusesEndsInTheFailureCallbackOnBothKinds) {
+    // The engine never connects to a restricted port and shows an empty document instead: the
+    // load must still end, as a failure with the engine's error.
+    const UrlRequest blocked(Url::parse("http://127.0.0.1:9/"));
+    auto legacy = LegacyWebView::create(Rect{0, 0, 320, 480});
+    auto recorder = std::make_shared<LegacyRecorder>();
+    legacy->setDelegate(recorder);
+    legacy->loadRequest(blocked);
+    auto view = WebView::create(Rect{0, 0, 320, 480});
+    auto navigation = std::make_shared<NavigationRecorder>();
+    view->setNavigationDelegate(navigation);
+    auto handle = view->loadRequest(blocked);
+    ASSERT_TRUE(e2e::waitFor([&] { return !recorder->events.empty() && !navigation->events.empty(); },
+                             std::chrono::seconds(5)));
+    RunLoop::main().runFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "fail 103"}));
+    EXPECT_EQ(navigation->events, (std::vector<std::string>{"start", "fail-provisional"}));
+    ASSERT_EQ(navigation->errors.size(), 1u);
+    EXPECT_EQ(navigation->errors[0].code, 103);
+    EXPECT_FALSE(navigation->errors[0].description.empty());
+    EXPECT_EQ(recorder->asked, (std::vector<std::string>{"http://127.0.0.1:9/"})) << "the delegate decides first";
 }
 
 // Serves "brstest://localhost/<path>": "/hello.txt" as text, anything else as a 404.

@@ -86,3 +86,16 @@ TEST_F(RunLoopTest, ExceptionsLeaveTheLoopConsistent) {
     loop.runUntilIdle();
     EXPECT_EQ(after, 1);
 }
+
+TEST_F(RunLoopTest, QuitEndsRunAtTheNextTurnWhileTasksKeepComing) {
+    // A task that re-posts itself keeps the loop from ever being idle.
+    int turns = 0;
+    std::function<void()> spin = [&] {
+        ++turns;
+        loop.post(spin);
+    };
+    loop.post(spin);
+    loop.post([&] { loop.quit(); });
+    loop.run();
+    EXPECT_EQ(turns, 1) << "the spin queued behind the quit does not run";
+}

@@ -217,6 +217,34 @@ TEST_F(LegacyWebViewTest, EvaluationGivesTextsAndRecordsEveryScript) {
     EXPECT_EQ(page->evaluatedScripts(), scripts);
 }
 
+TEST_F(LegacyWebViewTest, APageThatStopsAnsweringCostsOneTimeOutAndGetsEveryScriptInOrderLater) {
+    page->addEvaluationHandler([](SimulatedPage&, const std::string& script) -> std::optional<EvaluationResult> {
+        return Json("ran " + script);
+    });
+    std::vector<std::string> answers;
+    auto record = [&](const std::string& text) {
+        answers.push_back(text);
+        // An answer that gives another script: it follows the ones already waiting.
+        if (text == "ran 1") view->evaluateJavaScript("4", [&](const std::string& more) { answers.push_back(more); });
+    };
+    view->evaluateJavaScript("0", record);
+    EXPECT_EQ(answers, (std::vector<std::string>{"ran 0"})) << "an answering page answers at once";
+
+    page->holdSynchronousEvaluations();
+    view->evaluateJavaScript("1", record);
+    EXPECT_TRUE(view->isWaitingForPage());
+    view->evaluateJavaScript("2", record);
+    view->evaluateJavaScript("3", record);
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("5"), "") << "nothing waits on an unresponsive page";
+    EXPECT_EQ(page->evaluatedScripts().size(), 2u) << "only the script that timed out reached the page";
+    EXPECT_EQ(answers.size(), 1u);
+
+    page->releaseSynchronousEvaluations();
+    run();
+    EXPECT_FALSE(view->isWaitingForPage());
+    EXPECT_EQ(answers, (std::vector<std::string>{"ran 0", "ran 1", "ran 2", "ran 3", "ran 4"}));
+}
+
 TEST_F(LegacyWebViewTest, RegisteredUserAgentIsReadWhenTheLoadStarts) {
     load("https://game.example/");
     UserDefaults::standard().registerDefaults(Json{{"UserAgent", "Game/1.0"}});
