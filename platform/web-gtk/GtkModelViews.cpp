@@ -174,17 +174,14 @@ void GtkModelViews::make(Item& item) {
             break;
     }
     gtk_fixed_put(GTK_FIXED(layer_), item.widget, pixels(item.frame.x()), pixels(item.frame.y()));
-    Item fresh = item;
-    fresh.widget = nullptr;
-    item.frame = Rect{};  // forces the update below to apply everything
-    item.text = "\x01";
-    update(item, fresh);
+    const Item fresh = item;
+    update(item, fresh, true);
     gtk_widget_show(item.widget);
 }
 
-void GtkModelViews::update(Item& item, const Item& next) {
+void GtkModelViews::update(Item& item, const Item& next, bool all) {
     GtkWidget* widget = item.widget;
-    if (item.frame != next.frame) {
+    if (all || item.frame != next.frame) {
         gtk_fixed_move(GTK_FIXED(layer_), widget, pixels(next.frame.x()), pixels(next.frame.y()));
         gtk_widget_set_size_request(widget, std::max(0, pixels(next.frame.width())),
                                     std::max(0, pixels(next.frame.height())));
@@ -198,8 +195,8 @@ void GtkModelViews::update(Item& item, const Item& next) {
             }
             break;
         case Kind::Text:
-            if (item.text != next.text) gtk_label_set_text(GTK_LABEL(widget), next.text.c_str());  // never markup
-            if (item.text != next.text || item.textColor != next.textColor || item.fontSize != next.fontSize) {
+            if (all || item.text != next.text) gtk_label_set_text(GTK_LABEL(widget), next.text.c_str());  // never markup
+            if (all || item.text != next.text || item.textColor != next.textColor || item.fontSize != next.fontSize) {
                 PangoAttrList* attributes = pango_attr_list_new();
                 pango_attr_list_insert(attributes, pango_attr_foreground_new(channel(next.textColor.red),
                                                                              channel(next.textColor.green),
@@ -217,7 +214,7 @@ void GtkModelViews::update(Item& item, const Item& next) {
             break;
         case Kind::Button:
         case Kind::BarItem:
-            if (item.text != next.text) gtk_button_set_label(GTK_BUTTON(widget), next.text.c_str());
+            if (all || item.text != next.text) gtk_button_set_label(GTK_BUTTON(widget), next.text.c_str());
             gtk_widget_set_sensitive(widget, next.enabled);
             break;
         case Kind::Spinner:
@@ -242,7 +239,7 @@ void GtkModelViews::sync(View& root, Point origin, const Skip& skip) {
         for (auto& item : items_) make(item);
         return;
     }
-    for (std::size_t i = 0; i < items_.size(); ++i) update(items_[i], next[i]);
+    for (std::size_t i = 0; i < items_.size(); ++i) update(items_[i], next[i], false);
 }
 
 }  // namespace platform

@@ -46,7 +46,8 @@ private:
     struct Item;
     void collect(View& view, Point origin, double opacity, const Skip& skip, std::vector<Item>& items);
     void make(Item& item);
-    void update(Item& item, const Item& next);
+    // Brings the item's widget to `next` (everything when `all`, else what changed).
+    void update(Item& item, const Item& next, bool all);
 
     GtkWidget* layer_;
     std::vector<Item> items_;
