@@ -51,6 +51,8 @@ std::shared_ptr<platform::View> engineViewOf(const std::shared_ptr<BRSPlugin>& e
 
 bool BRSUIWebViewEngine::initWithFrame(const platform::Rect& frame) {
     webView_ = platform::LegacyWebView::create(frame);
+    // The app's main web view is the one whose pages may load the app's own schemes.
+    webView_->setServesUrlLoadingHandlers(true);
     log("Using UIWebView");
     return true;
 }
