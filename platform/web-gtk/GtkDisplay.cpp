@@ -280,8 +280,8 @@ void GtkDisplay::sync() {
     // Presented screens, window by window in the order of each presentation stack; alert panels
     // are dialogs.
     std::vector<std::shared_ptr<ViewController>> stack;
-    for (const auto& window : windows) {
-        const auto bottom = window->rootViewController();
+    for (const auto& shown : windows) {
+        const auto bottom = shown->rootViewController();
         for (auto controller = bottom ? bottom->presentedViewController() : nullptr; controller;
              controller = controller->presentedViewController()) {
             if (!std::dynamic_pointer_cast<AlertController>(controller)) stack.push_back(controller);
