@@ -272,6 +272,8 @@ void BRSInAppBrowserViewController::giveBackLock() {
 }
 
 void BRSInAppBrowserViewController::close() {
+    // The delegate may drop the last owner of this window.
+    const auto keepAlive = shared_from_this();
     giveBackLock();
     currentURL_.reset();
     if (auto delegate = navigationDelegate()) delegate->browserExit();
