@@ -182,9 +182,9 @@ bool startsWith(const char* text, std::string_view prefix) {
 }
 
 // The origin of a request from one of the app's own pages: a page of a routed scheme, or a file
-// page. A file page's origin is "null", as is any opaque origin (a data: frame, a sandboxed one):
-// only the referring document, which a page cannot forge, tells them apart. Any other origin gets
-// none.
+// page. A file page's origin is "file://" when it has file access, else "null", as is any opaque
+// origin (a data: frame, a sandboxed one): only the referring document, which a page cannot
+// forge, tells them apart. Any other origin gets none.
 std::optional<std::string> appOrigin(WebKitURISchemeRequest* request) {
     SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
     const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
@@ -193,6 +193,7 @@ std::optional<std::string> appOrigin(WebKitURISchemeRequest* request) {
     if (std::any_of(routed.begin(), routed.end(), [&](const std::string& s) { return startsWith(origin, s + "://"); }))
         return std::string(origin);
     const char* referrer = soup_message_headers_get_one(headers, "Referer");
+    if (std::string_view(origin) == "file://") return std::string(origin);
     if (std::string_view(origin) == "null" && startsWith(referrer, "file:")) return std::string(origin);
     return std::nullopt;
 }
