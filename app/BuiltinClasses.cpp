@@ -1,6 +1,7 @@
 #include "app/BuiltinClasses.h"
 
 #include "Plugins/brisel-plugin-file/BRSFile.h"
+#include "Plugins/in-app-browser/BRSInAppBrowser.h"
 #include "Plugins/plovix-mobile-advert/PlovixAd.h"
 #include "Plugins/status-bar/BRSStatusBar.h"
 #include "Plugins/vibration/BRSVibration.h"
@@ -13,5 +14,6 @@ void registerBuiltinClasses() {
     BRSClassRegistry::registerClass<BRSStatusBar>("BRSStatusBar");
     BRSClassRegistry::registerClass<BRSVibration>("BRSVibration");
     BRSClassRegistry::registerClass<BRSFile>("BRSFile");
+    BRSClassRegistry::registerClass<BRSInAppBrowser>(BRSInAppBrowser::kClassName);
     BRSClassRegistry::registerClass<PlovixAd>(PlovixAd::kClassName);
 }

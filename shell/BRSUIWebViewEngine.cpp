@@ -52,6 +52,8 @@ std::string_view documentPart(const std::string& text) { return std::string_view
 
 bool BRSUIWebViewEngine::initWithFrame(const platform::Rect& frame) {
     webView_ = platform::LegacyWebView::create(frame);
+    // The app's main web view is the one whose pages may load the app's own schemes.
+    webView_->setServesUrlLoadingHandlers(true);
     log("Using UIWebView");
     return true;
 }

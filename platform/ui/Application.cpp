@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "platform/core/Bundle.h"
+#include "platform/core/Format.h"
+#include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Process.h"
 #include "platform/core/RunLoop.h"
@@ -56,6 +58,7 @@ Application& Application::shared() {
         registerProcessReset([] {
             auto& current = shared();
             auto delegate = std::move(current.delegate_);  // released after the reset, not during it
+            auto windows = std::move(current.windows_);
             current = Application();
         });
         return Application();
@@ -63,20 +66,18 @@ Application& Application::shared() {
     return app;
 }
 
-std::vector<std::shared_ptr<Window>> Application::windows() const {
-    std::vector<std::shared_ptr<Window>> result;
-    for (const auto& weak : windows_) {
-        if (auto window = weak.lock()) result.push_back(std::move(window));
-    }
-    return result;
+void Application::windowBecameKey(const std::shared_ptr<Window>& window) {
+    if (std::find(windows_.begin(), windows_.end(), window) == windows_.end()) windows_.push_back(window);
+    keyWindow_ = window;
 }
 
-void Application::windowBecameKey(const std::shared_ptr<Window>& window) {
-    std::erase_if(windows_, [](const std::weak_ptr<Window>& w) { return w.expired(); });
-    const bool known = std::any_of(windows_.begin(), windows_.end(),
-                                   [&](const std::weak_ptr<Window>& w) { return w.lock() == window; });
-    if (!known) windows_.push_back(window);
-    keyWindow_ = window;
+void Application::windowWasHidden(const Window& window) {
+    const auto it = std::find_if(windows_.begin(), windows_.end(), [&](const auto& w) { return w.get() == &window; });
+    if (it == windows_.end()) return;
+    const auto keep = *it;  // released after the list is consistent again
+    windows_.erase(it);
+    if (keyWindow_.lock() == keep) keyWindow_ = windows_.empty() ? nullptr : windows_.back();
+    updateStatusBarAppearance();
 }
 
 bool Application::canOpenURL(const Url& url) const {
@@ -85,11 +86,13 @@ bool Application::canOpenURL(const Url& url) const {
 
 bool Application::openURL(const Url& url) {
     SimulatedDevice::shared().recordOpenedUrl(url);
-    const bool canOpen = canOpenURL(url);
     const std::string scheme = lowerScheme(url);
-    if (canOpen && desktopHandOff_ && (scheme == "http" || scheme == "https" || scheme == "mailto")) {
-        handToDesktop(url.absoluteString());
+    if (scheme != "http" && scheme != "https" && scheme != "mailto" && scheme != "tel") {
+        log(format("Application: the system opens no URL of the scheme \"%@\"", scheme));
+        return false;
     }
+    const bool canOpen = canOpenURL(url);
+    if (canOpen && desktopHandOff_) handToDesktop(url.absoluteString());
     return canOpen;
 }
 

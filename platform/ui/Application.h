@@ -41,6 +41,9 @@ inline const std::string UIApplicationOpenURLOptionsAnnotationKey = "UIApplicati
 
 enum class ApplicationState { Active, Inactive, Background };
 
+// The host of the platform's application store on the web: links to it belong to the store.
+inline constexpr const char* kAppStoreWebHost = "apps.brisel-store.example";
+
 using BackgroundTaskIdentifier = std::uint64_t;
 inline constexpr BackgroundTaskIdentifier kInvalidBackgroundTask = 0;
 
@@ -78,14 +81,18 @@ public:
 
     ApplicationState applicationState() const { return state_; }
 
-    // Windows that have been made key and visible, in that order; the key window is the last made key.
+    // Windows that have been made key and visible and not hidden since, in that order; the
+    // application keeps them. The key window is the last made key; when it is hidden, the last
+    // of the others becomes key.
     std::shared_ptr<Window> keyWindow() const { return keyWindow_.lock(); }
-    std::vector<std::shared_ptr<Window>> windows() const;
+    std::vector<std::shared_ptr<Window>> windows() const { return windows_; }
 
     // Opening URLs in the system. Every URL is recorded on the simulated device. canOpenURL holds for
-    // the schemes the device can open (http, https and mailto unless a test changes them); openURL
-    // returns it. With the desktop hand-off enabled, http, https and mailto URLs go to xdg-open
-    // (as one argument, never through a shell).
+    // the schemes the device can open (http, https, mailto and tel unless a test changes them).
+    // openURL opens only http, https, mailto and tel URLs (any case) and returns canOpenURL for
+    // them; any other URL (file, data, javascript, the app store's, custom schemes) is refused
+    // with one log line and gives false. With the desktop hand-off enabled, the URLs it opens go
+    // to xdg-open (as one argument of an argument vector, never through a shell).
     bool openURL(const Url& url);
     bool canOpenURL(const Url& url) const;
     void setDesktopHandOffEnabled(bool enabled) { desktopHandOff_ = enabled; }
@@ -113,6 +120,7 @@ public:
 
     // Platform machinery (the window and the simulated device call these).
     void windowBecameKey(const std::shared_ptr<Window>& window);
+    void windowWasHidden(const Window& window);
     void setApplicationState(ApplicationState state) { state_ = state; }
     bool expireBackgroundTask(BackgroundTaskIdentifier id);  // runs its handler; false when unknown
     // Launch: reads the status-bar appearance switch of the main bundle, makes the delegate, runs didFinishLaunching (with the options), posts did-finish-launching
@@ -126,7 +134,7 @@ private:
 
     std::shared_ptr<ApplicationDelegate> delegate_;
     ApplicationState state_ = ApplicationState::Inactive;
-    std::vector<std::weak_ptr<Window>> windows_;
+    std::vector<std::shared_ptr<Window>> windows_;
     std::weak_ptr<Window> keyWindow_;
     bool desktopHandOff_ = false;
     std::map<BackgroundTaskIdentifier, std::function<void()>> backgroundTasks_;

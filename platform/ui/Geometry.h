@@ -59,6 +59,14 @@ enum AutoresizingMask : unsigned {
     AutoresizingFlexibleBottomMargin = 32,
 };
 
+// How a view's content fills its bounds (the platform's numbers; only the first is used here).
+enum ContentMode : int {
+    ContentModeScaleToFill = 0,
+    ContentModeScaleAspectFit = 1,
+    ContentModeScaleAspectFill = 2,
+    ContentModeRedraw = 3,
+};
+
 // Interface orientations (numbers) and orientation masks (bit n set for orientation n).
 enum InterfaceOrientation : int {
     InterfaceOrientationUnknown = 0,

@@ -94,7 +94,7 @@ private:
     bool multitasking_ = true;
     bool trackingEnabled_ = true;
     std::string advertisingId_ = "6F1A2B3C-4D5E-4F60-8A7B-9C0D1E2F3A4B";
-    std::set<std::string> openableSchemes_{"http", "https", "mailto"};
+    std::set<std::string> openableSchemes_{"http", "https", "mailto", "tel"};
     std::vector<Url> openedUrls_;
     std::vector<SystemSoundId> playedSounds_;
 };

@@ -63,6 +63,18 @@ public:
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
 
+    // Drawing settings, kept for whatever draws the view.
+    bool isOpaque() const { return opaque_; }
+    void setOpaque(bool opaque) { opaque_ = opaque; }
+    bool clearsContextBeforeDrawing() const { return clearsContextBeforeDrawing_; }
+    void setClearsContextBeforeDrawing(bool on) { clearsContextBeforeDrawing_ = on; }
+    bool clipsToBounds() const { return clipsToBounds_; }
+    void setClipsToBounds(bool on) { clipsToBounds_ = on; }
+    ContentMode contentMode() const { return contentMode_; }
+    void setContentMode(ContentMode mode) { contentMode_ = mode; }
+    bool isMultipleTouchEnabled() const { return multipleTouchEnabled_; }
+    void setMultipleTouchEnabled(bool on) { multipleTouchEnabled_ = on; }
+
     // Gesture recognisers attached to this view (held strongly).
     const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return gestureRecognizers_; }
     void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
@@ -119,6 +131,11 @@ private:
     double alpha_ = 1;
     bool userInteractionEnabled_ = true;
     int tag_ = 0;
+    bool opaque_ = true;
+    bool clearsContextBeforeDrawing_ = true;
+    bool clipsToBounds_ = false;
+    ContentMode contentMode_ = ContentModeScaleToFill;
+    bool multipleTouchEnabled_ = false;
     std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
     bool needsLayout_ = true;
     std::weak_ptr<ViewController> viewController_;  // the controller whose view this is

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <typeinfo>
+#include <utility>
 
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
@@ -76,6 +77,12 @@ std::shared_ptr<void> ViewController::associatedObject(const void* key) const {
     return it == associatedObjects_.end() ? nullptr : it->second;
 }
 
+std::shared_ptr<ViewController> ViewController::presentingViewController() const {
+    if (auto presenter = presenting_.lock()) return presenter;
+    auto parent = parent_.lock();
+    return parent ? parent->presentingViewController() : nullptr;
+}
+
 void ViewController::presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
                                            Completion completion) {
     if (!controller || controller.get() == this) return;
@@ -109,6 +116,7 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
         controller->beingPresented_ = false;
         Application::shared().updateStatusBarAppearance();
         if (completion) completion();
+        if (auto dismissal = std::exchange(controller->dismissalAfterPresentation_, nullptr)) dismissal();
     });
 }
 
@@ -123,6 +131,15 @@ void ViewController::dismissViewController(bool animated, Completion completion)
 void ViewController::finishDismissal(bool animated, Completion completion) {
     const auto top = presented_;
     if (!top || top->beingDismissed_) return;
+    if (top->beingPresented_) {
+        if (top->dismissalAfterPresentation_) return;  // one is waiting already
+        // Wait for the presentation: its did-appear events and completion come first.
+        top->dismissalAfterPresentation_ = [self = shared_from_this(), animated,
+                                            completion = std::move(completion)]() mutable {
+            self->finishDismissal(animated, std::move(completion));
+        };
+        return;
+    }
     top->beingDismissed_ = true;
     auto last = top;
     while (last->presented_) last = last->presented_;

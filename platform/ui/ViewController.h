@@ -22,6 +22,18 @@ enum StatusBarStyle : int {
     StatusBarStyleLightContent = 1,
 };
 
+// How a presented controller covers the screen, and how it comes and goes (the platform's numbers).
+enum ModalPresentationStyle : int {
+    ModalPresentationFullScreen = 0,
+    ModalPresentationPageSheet = 1,
+    ModalPresentationFormSheet = 2,
+};
+enum ModalTransitionStyle : int {
+    ModalTransitionCoverVertical = 0,
+    ModalTransitionFlipHorizontal = 1,
+    ModalTransitionCrossDissolve = 2,
+};
+
 // Manages one view (loaded on first use) and takes part in presentation, appearance, layout,
 // rotation and memory warnings. Subclasses override the virtuals and call the base first.
 // Main thread only.
@@ -87,6 +99,12 @@ public:
     void setAssociatedObject(const void* key, std::shared_ptr<void> value);
     std::shared_ptr<void> associatedObject(const void* key) const;
 
+    // The styles a presentation of this controller uses (kept; every style covers the window here).
+    int modalPresentationStyle() const { return modalPresentationStyle_; }
+    void setModalPresentationStyle(int style) { modalPresentationStyle_ = style; }
+    int modalTransitionStyle() const { return modalTransitionStyle_; }
+    void setModalTransitionStyle(int style) { modalTransitionStyle_ = style; }
+
     // Modal presentation. The presented controller's view covers the window; its appearance
     // events run at once (will...) and on a later turn of the main run loop (did...), followed by
     // the completion. Presenting while this controller already presents one (also while that
@@ -97,10 +115,16 @@ public:
                                Completion completion = {});
     // Dismisses the controller this one presents (with whatever that one presents in turn), or,
     // when it presents none, this controller from its presenter. With nothing to dismiss nothing
-    // happens and the completion does not run.
-    void dismissViewController(bool animated, Completion completion = {});
+    // happens and the completion does not run. A dismissal asked while the presentation is still
+    // running starts once it has finished (after its completion).
+    virtual void dismissViewController(bool animated, Completion completion = {});
     std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
-    std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
+    // The controller that presented this one or, for a controller shown inside a container
+    // (a navigation controller), the one that presented the container.
+    std::shared_ptr<ViewController> presentingViewController() const;
+    // The container that shows this controller, if any (set by the container).
+    std::shared_ptr<ViewController> parentViewController() const { return parent_.lock(); }
+    void setParentViewController(const std::shared_ptr<ViewController>& parent) { parent_ = parent; }
     bool isBeingPresented() const { return beingPresented_; }
     bool isBeingDismissed() const { return beingDismissed_; }
 
@@ -121,8 +145,12 @@ private:
     std::map<const void*, std::shared_ptr<void>> associatedObjects_;
     std::shared_ptr<ViewController> presented_;
     std::weak_ptr<ViewController> presenting_;
+    std::weak_ptr<ViewController> parent_;
     bool beingPresented_ = false;
     bool beingDismissed_ = false;
+    std::function<void()> dismissalAfterPresentation_;  // asked while being presented
+    int modalPresentationStyle_ = ModalPresentationFullScreen;
+    int modalTransitionStyle_ = ModalTransitionCoverVertical;
 };
 
 }  // namespace platform

@@ -45,6 +45,13 @@ void Window::makeKeyAndVisible() {
     Application::shared().updateStatusBarAppearance();
 }
 
+void Window::resignKeyAndHide() {
+    if (!visible_) return;
+    visible_ = false;
+    setHidden(true);
+    Application::shared().windowWasHidden(*this);
+}
+
 bool Window::isKeyWindow() const { return Application::shared().keyWindow().get() == this; }
 
 std::shared_ptr<ViewController> Window::topViewController() const {

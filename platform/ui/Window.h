@@ -22,6 +22,9 @@ public:
     // runs), then viewWillAppear, a layout pass and viewDidAppear (not animated).
     void makeKeyAndVisible();
     bool isKeyWindow() const;
+    // Hides the window: the application lets go of it, and when it was key the last other window
+    // still shown becomes key. A later makeKeyAndVisible shows it again.
+    void resignKeyAndHide();
     bool isVisible() const { return visible_; }
 
     // The top of the window's presentation stack: the root, or the last controller presented above it.

@@ -270,15 +270,22 @@ std::vector<GtkWidget*> GtkDisplay::widgetsForView(const View& view) {
 
 void GtkDisplay::sync() {
     auto& current = state();
-    auto window = Application::shared().keyWindow();
+    // The app's own window is the first shown; windows shown after it (to present from) stay
+    // below what they present.
+    const auto windows = Application::shared().windows();
+    const auto window = windows.empty() ? nullptr : windows.front();
     auto root = window ? window->rootViewController() : nullptr;
     show(root, current.main, true);
 
-    // Presented screens, in the order of the presentation stack; alert panels are dialogs.
+    // Presented screens, window by window in the order of each presentation stack; alert panels
+    // are dialogs.
     std::vector<std::shared_ptr<ViewController>> stack;
-    for (auto controller = root ? root->presentedViewController() : nullptr; controller;
-         controller = controller->presentedViewController()) {
-        if (!std::dynamic_pointer_cast<AlertController>(controller)) stack.push_back(controller);
+    for (const auto& window : windows) {
+        const auto bottom = window->rootViewController();
+        for (auto controller = bottom ? bottom->presentedViewController() : nullptr; controller;
+             controller = controller->presentedViewController()) {
+            if (!std::dynamic_pointer_cast<AlertController>(controller)) stack.push_back(controller);
+        }
     }
     std::erase_if(current.presented, [&](PresentedSurface& presented) {
         auto controller = presented.controller.lock();
@@ -296,7 +303,7 @@ void GtkDisplay::sync() {
         show(controller, it->surface, false);
     }
 
-    // The other views of the model, in front of the web views: the key window's tree on the main
+    // The other views of the model, in front of the web views: the app's window's tree on the main
     // window (without the screens shown in windows of their own), each such screen's on its own.
     std::vector<const View*> ownWindows;
     for (const auto& presented : current.presented) {

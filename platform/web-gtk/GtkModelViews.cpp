@@ -8,7 +8,9 @@
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
 #include "platform/web/LegacyWebView.h"
 #include "platform/web/WebView.h"
@@ -16,7 +18,7 @@
 namespace platform {
 namespace {
 
-enum class Kind { Fill, Text, Button };
+enum class Kind { Fill, Text, Button, BarItem, Spinner };
 
 bool isWebView(const View& view) {
     return dynamic_cast<const WebView*>(&view) || dynamic_cast<const LegacyWebView*>(&view);
@@ -42,6 +44,15 @@ void buttonClicked(GtkButton*, gpointer data) {
     });
 }
 
+void barItemClicked(GtkButton*, gpointer data) {
+    dispatchMainAsync([item = *static_cast<std::weak_ptr<BarButtonItem>*>(data)] {
+        if (auto model = item.lock()) model->tap();
+    });
+}
+
+// The colour of a bar of a style.
+Color barColor(int style) { return style == BarStyleBlack ? Color{0, 0, 0, 1} : Color{0.97, 0.97, 0.97, 1}; }
+
 guint16 channel(double value) { return static_cast<guint16>(std::clamp(value, 0.0, 1.0) * 65535); }
 
 }  // namespace
@@ -57,11 +68,13 @@ struct GtkModelViews::Item {
     double fontSize = 0;
     TextAlignment alignment = TextAlignment::Left;
     bool enabled = true;
+    std::weak_ptr<BarButtonItem> barItem;  // a toolbar's item
     std::shared_ptr<Color> fill = std::make_shared<Color>();  // read by the draw handler
     GtkWidget* widget = nullptr;
 
     bool sameSlot(const Item& other) const {
-        return kind == other.kind && !view.owner_before(other.view) && !other.view.owner_before(view);
+        return kind == other.kind && !view.owner_before(other.view) && !other.view.owner_before(view) &&
+               !barItem.owner_before(other.barItem) && !other.barItem.owner_before(barItem);
     }
 };
 
@@ -112,6 +125,20 @@ void GtkModelViews::collect(View& view, Point origin, double opacity, const Skip
         Item& item = add(Kind::Button);
         item.text = button->title();
         item.enabled = button->isEnabled();
+    } else if (auto* toolbar = dynamic_cast<Toolbar*>(&view)) {
+        if (!view.backgroundColor()) *add(Kind::Fill).fill = barColor(toolbar->barStyle());
+        const auto frames = toolbar->itemFrames();
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const auto& barItem = toolbar->items()[i];
+            if (barItem->isSpace()) continue;
+            Item& item = add(Kind::BarItem);
+            item.frame = Rect{Point{frame.x() + frames[i].x(), frame.y() + frames[i].y()}, frames[i].size};
+            item.barItem = barItem;
+            item.text = barItem->displayTitle();
+            item.enabled = barItem->isEnabled();
+        }
+    } else if (dynamic_cast<ActivityIndicatorView*>(&view)) {
+        add(Kind::Spinner);
     }
     for (const auto& subview : std::vector(view.subviews())) collect(*subview, frame.origin, opacity, skip, items);
 }
@@ -133,19 +160,28 @@ void GtkModelViews::make(Item& item) {
                                   [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<View>*>(data); },
                                   GConnectFlags{});
             break;
+        case Kind::BarItem:
+            item.widget = gtk_button_new();
+            gtk_button_set_relief(GTK_BUTTON(item.widget), GTK_RELIEF_NONE);
+            g_signal_connect_data(item.widget, "clicked", G_CALLBACK(barItemClicked),
+                                  new std::weak_ptr<BarButtonItem>(item.barItem),
+                                  [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<BarButtonItem>*>(data); },
+                                  GConnectFlags{});
+            break;
+        case Kind::Spinner:
+            item.widget = gtk_spinner_new();
+            gtk_spinner_start(GTK_SPINNER(item.widget));  // drawn only while it turns
+            break;
     }
     gtk_fixed_put(GTK_FIXED(layer_), item.widget, pixels(item.frame.x()), pixels(item.frame.y()));
-    Item fresh = item;
-    fresh.widget = nullptr;
-    item.frame = Rect{};  // forces the update below to apply everything
-    item.text = "\x01";
-    update(item, fresh);
+    const Item fresh = item;
+    update(item, fresh, true);
     gtk_widget_show(item.widget);
 }
 
-void GtkModelViews::update(Item& item, const Item& next) {
+void GtkModelViews::update(Item& item, const Item& next, bool all) {
     GtkWidget* widget = item.widget;
-    if (item.frame != next.frame) {
+    if (all || item.frame != next.frame) {
         gtk_fixed_move(GTK_FIXED(layer_), widget, pixels(next.frame.x()), pixels(next.frame.y()));
         gtk_widget_set_size_request(widget, std::max(0, pixels(next.frame.width())),
                                     std::max(0, pixels(next.frame.height())));
@@ -159,8 +195,8 @@ void GtkModelViews::update(Item& item, const Item& next) {
             }
             break;
         case Kind::Text:
-            if (item.text != next.text) gtk_label_set_text(GTK_LABEL(widget), next.text.c_str());  // never markup
-            if (item.text != next.text || item.textColor != next.textColor || item.fontSize != next.fontSize) {
+            if (all || item.text != next.text) gtk_label_set_text(GTK_LABEL(widget), next.text.c_str());  // never markup
+            if (all || item.text != next.text || item.textColor != next.textColor || item.fontSize != next.fontSize) {
                 PangoAttrList* attributes = pango_attr_list_new();
                 pango_attr_list_insert(attributes, pango_attr_foreground_new(channel(next.textColor.red),
                                                                              channel(next.textColor.green),
@@ -177,8 +213,11 @@ void GtkModelViews::update(Item& item, const Item& next) {
                                                                                                : GTK_JUSTIFY_RIGHT);
             break;
         case Kind::Button:
-            if (item.text != next.text) gtk_button_set_label(GTK_BUTTON(widget), next.text.c_str());
+        case Kind::BarItem:
+            if (all || item.text != next.text) gtk_button_set_label(GTK_BUTTON(widget), next.text.c_str());
             gtk_widget_set_sensitive(widget, next.enabled);
+            break;
+        case Kind::Spinner:
             break;
     }
     const auto fill = item.fill;
@@ -200,7 +239,7 @@ void GtkModelViews::sync(View& root, Point origin, const Skip& skip) {
         for (auto& item : items_) make(item);
         return;
     }
-    for (std::size_t i = 0; i < items_.size(); ++i) update(items_[i], next[i]);
+    for (std::size_t i = 0; i < items_.size(); ++i) update(items_[i], next[i], false);
 }
 
 }  // namespace platform

@@ -14,8 +14,9 @@ class View;
 
 // Draws the model views of one view tree as real widgets on a layer in front of a surface's web
 // view: a view with a background colour as a filled rectangle, a Label as its text, a Button as a
-// button that taps the model button (on the main run loop) when clicked. Each at its frame, in the
-// tree's painting order, with the opacity of its alpha and its ancestors'. Hidden views (and their
+// button that taps the model button (on the main run loop) when clicked; a Toolbar as a bar with
+// its items as buttons that tap the model's items; a turning ActivityIndicatorView as a spinner.
+// Each at its frame, in the tree's painting order, with the opacity of its alpha and its ancestors'. Hidden views (and their
 // subviews) and web views (which the display shows itself) are not drawn; nor is a view that lies
 // behind a web view and overlaps it (the page covers it). Views for which `skip` says so are left
 // out with their subviews.
@@ -45,7 +46,8 @@ private:
     struct Item;
     void collect(View& view, Point origin, double opacity, const Skip& skip, std::vector<Item>& items);
     void make(Item& item);
-    void update(Item& item, const Item& next);
+    // Brings the item's widget to `next` (everything when `all`, else what changed).
+    void update(Item& item, const Item& next, bool all);
 
     GtkWidget* layer_;
     std::vector<Item> items_;

@@ -7,6 +7,8 @@
 #include "platform/core/RunLoop.h"
 #include "platform/web-gtk/GlibRunLoopPump.h"
 #include "platform/web-gtk/WebKitGtkBackend.h"
+#include "platform/web-gtk/WebKitGtkContext.h"
+#include "platform/web/WebCookies.h"
 
 namespace platform {
 
@@ -27,6 +29,7 @@ bool installWebKitGtkBackend() {
     WebViewBackend::setFactory([](WebViewKind kind, const WebViewConfiguration* configuration) {
         return WebKitGtkBackend::create(kind, configuration);
     });
+    WebCookies::setDeleter(&WebKitGtkContext::deleteCookies);
     return true;
 }
 

@@ -7,7 +7,7 @@ namespace platform {
 bool openGtkDisplay();
 
 // With a display open: the main run loop runs inside GLib's main context (GlibRunLoopPump) and both
-// web view kinds get the real backend (WebKitGtkBackend). False, changing nothing, without a
+// web view kinds get the real backend (WebKitGtkBackend), and their cookies are the engine's. False, changing nothing, without a
 // display. The backend factory is process state: install again after resetProcessState.
 bool installWebKitGtkBackend();
 

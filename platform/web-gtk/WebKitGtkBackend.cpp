@@ -536,6 +536,19 @@ std::optional<std::string> WebKitGtkBackend::title() const {
     return std::string(title ? title : "");
 }
 
+void WebKitGtkBackend::setServesUrlLoadingHandlers(bool on) {
+    servesUrlLoadingHandlers_ = on;
+    WebKitGtkContext::setServesUrlLoading(view_, on);
+}
+
+void WebKitGtkBackend::setMediaPlaybackRequiresUserAction(bool on) {
+    webkit_settings_set_media_playback_requires_user_gesture(webkit_web_view_get_settings(view_), on);
+}
+
+void WebKitGtkBackend::setAllowsInlineMediaPlayback(bool on) {
+    webkit_settings_set_media_playback_allows_inline(webkit_web_view_get_settings(view_), on);
+}
+
 // ---- Evaluation
 
 void WebKitGtkBackend::evaluateJavaScript(const std::string& script, std::function<void(EvaluationResult)> completion) {

@@ -78,6 +78,10 @@ public:
     void evaluateJavaScript(const std::string& script, std::function<void(EvaluationResult)> completion) override;
     EvaluationResult evaluateJavaScriptAndWait(const std::string& script,
                                                std::function<void(EvaluationResult)> late) override;
+    void setServesUrlLoadingHandlers(bool on) override;
+    bool servesUrlLoadingHandlers() const override { return servesUrlLoadingHandlers_; }
+    void setMediaPlaybackRequiresUserAction(bool on) override;
+    void setAllowsInlineMediaPlayback(bool on) override;
 
     // ---- UserContentController::Observer
     void scriptMessageHandlerAdded(const std::string& name) override;
@@ -131,6 +135,7 @@ private:
     std::shared_ptr<Navigation> provisional_;  // the main-frame load in progress
     std::shared_ptr<Navigation> committed_;    // the load of the document shown
     std::shared_ptr<const UrlRequest> currentRequest_;
+    bool servesUrlLoadingHandlers_ = false;
     bool failed_ = false;                      // the load in progress reported its failure
     bool substitute_ = false;                  // the engine's empty document for a load it refused
     bool terminated_ = false;                  // the web content process ended; no title until the next commit

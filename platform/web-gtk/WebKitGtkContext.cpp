@@ -1,6 +1,9 @@
 #include "platform/web-gtk/WebKitGtkContext.h"
 
+#include <algorithm>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "platform/core/AppContainer.h"
 #include "platform/core/Format.h"
 #include "platform/core/Process.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/UrlLoading.h"
 #include "platform/web/ProcessPool.h"
 
@@ -60,7 +64,9 @@ Contexts& contexts() {
 // on the main thread.
 class SchemeLoad final : public UrlProtocolClient, public std::enable_shared_from_this<SchemeLoad> {
 public:
-    explicit SchemeLoad(WebKitURISchemeRequest* request) : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+    // `allowedOrigin`: the origin named in "Access-Control-Allow-Origin", if any.
+    SchemeLoad(WebKitURISchemeRequest* request, std::optional<std::string> allowedOrigin)
+        : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), allowedOrigin_(std::move(allowedOrigin)) {}
     ~SchemeLoad() override { g_object_unref(request_); }
 
     void didReceiveResponse(UrlProtocol&, const HttpUrlResponse& response, UrlCacheStoragePolicy) override {
@@ -117,14 +123,14 @@ private:
         // The page sees the headers as sent; fetch() needs Content-Type among them.
         SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
         for (const auto& [name, value] : response_->allHeaderFields())
-            soup_message_headers_append(headers, name.c_str(), value.c_str());
+            if (g_ascii_strcasecmp(name.c_str(), kAllowOrigin) != 0)
+                soup_message_headers_append(headers, name.c_str(), value.c_str());
         const auto mime = response_->mimeType();
         if (mime) webkit_uri_scheme_response_set_content_type(response, mime->c_str());
         if (!soup_message_headers_get_one(headers, "Content-Type"))
             soup_message_headers_append(headers, "Content-Type", mime.value_or("application/octet-stream").c_str());
-        // The older web view applies no cross-origin rule to what its URL loading serves.
-        if (!soup_message_headers_get_one(headers, "Access-Control-Allow-Origin"))
-            soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+        // Script of the app's own pages may read what is served; script of any other origin may not.
+        if (allowedOrigin_) soup_message_headers_append(headers, kAllowOrigin, allowedOrigin_->c_str());
         webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
         webkit_uri_scheme_request_finish_with_response(request_, response);
         g_object_unref(response);
@@ -132,15 +138,57 @@ private:
         g_bytes_unref(body);
     }
 
+    static constexpr const char* kAllowOrigin = "Access-Control-Allow-Origin";
+
     WebKitURISchemeRequest* request_;
+    std::optional<std::string> allowedOrigin_;
     std::mutex mutex_;
     std::optional<HttpUrlResponse> response_;
     Bytes data_;
     std::optional<Error> error_;
 };
 
+// The data key under which a web view says that its pages may load the routed schemes.
+constexpr const char* kServesKey = "brs-serves-url-loading";
+
+bool startsWith(const char* text, std::string_view prefix) {
+    return text && std::string_view(text).substr(0, prefix.size()) == prefix;
+}
+
+// The origin of a request from one of the app's own pages: a page of a routed scheme, or a file
+// page. A file page's origin is "null", as is any opaque origin (a data: frame, a sandboxed one):
+// only the referring document, which a page cannot forge, tells them apart. Any other origin gets
+// none.
+std::optional<std::string> appOrigin(WebKitURISchemeRequest* request) {
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+    if (!origin) return std::nullopt;
+    const auto& routed = contexts().routedSchemes;
+    if (std::any_of(routed.begin(), routed.end(), [&](const std::string& s) { return startsWith(origin, s + "://"); }))
+        return std::string(origin);
+    const char* referrer = soup_message_headers_get_one(headers, "Referer");
+    if (std::string_view(origin) == "null" && startsWith(referrer, "file:")) return std::string(origin);
+    return std::nullopt;
+}
+
+// A not-found response with no body.
+void answerNotFound(WebKitURISchemeRequest* request) {
+    GInputStream* stream = g_memory_input_stream_new();
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, 0);
+    webkit_uri_scheme_response_set_status(response, 404, nullptr);
+    webkit_uri_scheme_response_set_content_type(response, "text/plain");
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+}
+
 void serveThroughUrlLoading(WebKitURISchemeRequest* engineRequest, gpointer) {
-    auto load = std::make_shared<SchemeLoad>(engineRequest);
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(engineRequest);
+    if (!view || !g_object_get_data(G_OBJECT(view), kServesKey)) {
+        answerNotFound(engineRequest);
+        return;
+    }
+    auto load = std::make_shared<SchemeLoad>(engineRequest, appOrigin(engineRequest));
     const char* uri = webkit_uri_scheme_request_get_uri(engineRequest);
     UrlRequest request(uri ? Url::parse(uri) : std::nullopt);
     if (const char* method = webkit_uri_scheme_request_get_http_method(engineRequest)) request.httpMethod = method;
@@ -210,6 +258,59 @@ void WebKitGtkContext::routeSchemeToUrlLoading(const std::string& scheme) {
     auto& state = contexts();
     state.routedSchemes.insert(scheme);
     if (state.legacy.context) registerRoutedSchemes(state.legacy.context);
+}
+
+void WebKitGtkContext::setServesUrlLoading(WebKitWebView* view, bool on) {
+    if (view) g_object_set_data(G_OBJECT(view), kServesKey, on ? GINT_TO_POINTER(1) : nullptr);
+}
+
+namespace {
+
+// One deletion of cookies: the cookies asked for are deleted one by one; `done` runs after the last.
+struct CookieDeletion {
+    WebKitCookieManager* manager = nullptr;
+    bool sessionOnly = false;
+    std::string sparedDomain;
+    std::function<void()> done;
+    int waiting = 0;
+
+    void finishOne() {
+        if (--waiting > 0) return;
+        auto finished = std::move(done);
+        g_object_unref(manager);
+        delete this;
+        if (finished) dispatchMainAsync(std::move(finished));
+    }
+
+    static void deleted(GObject* source, GAsyncResult* result, gpointer data) {
+        webkit_cookie_manager_delete_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+        static_cast<CookieDeletion*>(data)->finishOne();
+    }
+
+    static void listed(GObject* source, GAsyncResult* result, gpointer data) {
+        auto* self = static_cast<CookieDeletion*>(data);
+        GList* cookies = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+        self->waiting = 1;  // held until every deletion has started
+        for (GList* item = cookies; item; item = item->next) {
+            auto* cookie = static_cast<SoupCookie*>(item->data);
+            const char* domain = soup_cookie_get_domain(cookie);
+            const bool session = soup_cookie_get_expires(cookie) == nullptr;
+            if ((self->sessionOnly && !session) || (domain && self->sparedDomain == domain)) continue;
+            ++self->waiting;
+            webkit_cookie_manager_delete_cookie(self->manager, cookie, nullptr, deleted, self);
+        }
+        g_list_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+        self->finishOne();
+    }
+};
+
+}  // namespace
+
+void WebKitGtkContext::deleteCookies(bool sessionOnly, const std::string& sparedDomain, std::function<void()> done) {
+    WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(legacy());
+    auto* deletion = new CookieDeletion{WEBKIT_COOKIE_MANAGER(g_object_ref(webkit_website_data_manager_get_cookie_manager(data))),
+                                        sessionOnly, sparedDomain, std::move(done), 0};
+    webkit_cookie_manager_get_all_cookies(deletion->manager, nullptr, CookieDeletion::listed, deletion);
 }
 
 const std::string& WebKitGtkContext::engineUserAgent() {

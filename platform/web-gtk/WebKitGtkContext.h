@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebView WebKitWebView;
 
 namespace platform {
 
@@ -29,6 +31,16 @@ public:
     // responses pass unchanged (a handler's 404 is a normal 404 response); no handler for a request
     // fails it as an unsupported URL. Forgotten by resetProcessState.
     static void routeSchemeToUrlLoading(const std::string& scheme);
+    // Whether the pages of an older web view may load the routed schemes (off unless set): the
+    // requests of any other web view get a not-found response with no body. A response carries
+    // "Access-Control-Allow-Origin" only for a request from the app's own pages (a file page, or a
+    // page of a routed scheme), naming that origin.
+    static void setServesUrlLoading(WebKitWebView* view, bool on);
+
+    // Deletes the cookies of the older web views' context (the session ones only, with
+    // `sessionOnly`) except those of `sparedDomain`, through the engine's cookie manager; `done`
+    // runs on the main run loop once every deletion has finished.
+    static void deleteCookies(bool sessionOnly, const std::string& sparedDomain, std::function<void()> done);
 };
 
 }  // namespace platform

@@ -112,6 +112,16 @@ void LegacyWebView::loadHTMLString(const std::string& html, const std::optional<
     backend_->loadHTMLString(html, baseUrl);
 }
 
+void LegacyWebView::setMediaPlaybackRequiresUserAction(bool on) {
+    mediaPlaybackRequiresUserAction_ = on;
+    backend_->setMediaPlaybackRequiresUserAction(on);
+}
+
+void LegacyWebView::setAllowsInlineMediaPlayback(bool on) {
+    allowsInlineMediaPlayback_ = on;
+    backend_->setAllowsInlineMediaPlayback(on);
+}
+
 void LegacyWebView::stopLoading() { backend_->stopLoading(); }
 void LegacyWebView::reload() { backend_->reload(); }
 void LegacyWebView::goBack() { backend_->goBack(); }

@@ -62,13 +62,19 @@ public:
     // subview. Its deceleration rate starts at the fast rate.
     std::shared_ptr<ScrollView> scrollView() const { return scrollView_; }
 
-    // Stored settings (kept for the backend; the simulated one does not act on them).
+    // Whether the page may load the app's own schemes (the process's URL-loading handlers). Off by
+    // default: only the app's main web view turns it on; pages of any other web view get a
+    // not-found answer for such URLs.
+    bool servesUrlLoadingHandlers() const { return backend_->servesUrlLoadingHandlers(); }
+    void setServesUrlLoadingHandlers(bool on) { backend_->setServesUrlLoadingHandlers(on); }
+
+    // Settings. The real backend applies the two media settings; the rest are stored only.
     bool scalesPageToFit() const { return scalesPageToFit_; }
     void setScalesPageToFit(bool on) { scalesPageToFit_ = on; }
     bool allowsInlineMediaPlayback() const { return allowsInlineMediaPlayback_; }
-    void setAllowsInlineMediaPlayback(bool on) { allowsInlineMediaPlayback_ = on; }
+    void setAllowsInlineMediaPlayback(bool on);
     bool mediaPlaybackRequiresUserAction() const { return mediaPlaybackRequiresUserAction_; }
-    void setMediaPlaybackRequiresUserAction(bool on) { mediaPlaybackRequiresUserAction_ = on; }
+    void setMediaPlaybackRequiresUserAction(bool on);
     bool mediaPlaybackAllowsAirPlay() const { return mediaPlaybackAllowsAirPlay_; }
     void setMediaPlaybackAllowsAirPlay(bool on) { mediaPlaybackAllowsAirPlay_ = on; }
     bool keyboardDisplayRequiresUserAction() const { return keyboardDisplayRequiresUserAction_; }

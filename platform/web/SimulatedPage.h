@@ -146,6 +146,8 @@ public:
     void evaluateJavaScript(const std::string& script, std::function<void(EvaluationResult)> completion) override;
     EvaluationResult evaluateJavaScriptAndWait(const std::string& script,
                                                std::function<void(EvaluationResult)> late) override;
+    void setServesUrlLoadingHandlers(bool on) override { servesUrlLoadingHandlers_ = on; }
+    bool servesUrlLoadingHandlers() const override { return servesUrlLoadingHandlers_; }
 
     // Use create().
     explicit SimulatedPage(WebViewKind kind) : kind_(kind) {}
@@ -189,6 +191,7 @@ private:
     WebViewKind kind_;
     std::shared_ptr<WebViewBackendClient> client_;
     bool holdsLoads_ = false;
+    bool servesUrlLoadingHandlers_ = false;
     std::uint64_t nextSequence_ = 1;
     std::vector<std::shared_ptr<Load>> active_;  // loads not ended, oldest first
     std::map<std::string, Frame> frames_;

@@ -116,6 +116,14 @@ public:
     virtual std::shared_ptr<const UrlRequest> currentRequest() const = 0;
     virtual std::optional<std::string> title() const = 0;
 
+    // Whether pages of this web view may load URLs through the process's URL-loading handlers (the
+    // app's own schemes). Off until the owner turns it on: only the app's main web view does.
+    virtual void setServesUrlLoadingHandlers(bool on) = 0;
+    virtual bool servesUrlLoadingHandlers() const = 0;
+    // Media settings of the older kind (the newer kind takes them from its configuration).
+    virtual void setMediaPlaybackRequiresUserAction(bool /*on*/) {}
+    virtual void setAllowsInlineMediaPlayback(bool /*on*/) {}
+
     // `completion` runs on a later run-loop turn.
     virtual void evaluateJavaScript(const std::string& script, std::function<void(EvaluationResult)> completion) = 0;
     // Runs the script and waits for its result, for a bounded time. When the page does not answer

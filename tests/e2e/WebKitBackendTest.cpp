@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Json.h"
 #include "platform/core/Log.h"
 #include "platform/core/Process.h"
 #include "platform/core/UrlLoading.h"
@@ -306,16 +308,19 @@ TEST_F(WebKitBackendTest, ALoadTheEngineRefusesEndsInTheFailureCallbackOnBothKin
     EXPECT_EQ(recorder->asked, (std::vector<std::string>{"http://127.0.0.1:9/"})) << "the delegate decides first";
 }
 
-// Serves "brstest://localhost/<path>": "/hello.txt" as text, anything else as a 404.
+// Serves "brstest://localhost/<path>": "/hello.txt" as text, anything else as a 404. Counts the
+// requests it serves.
 class TestProtocol : public UrlProtocol {
 public:
     using UrlProtocol::UrlProtocol;
+    static inline std::atomic<int> served{0};
     static bool canInitWithRequest(const UrlRequest& request) {
         return request.url && request.url->scheme() == "brstest";
     }
     void startLoading() override {
+        ++served;
         const bool found = request().url->path() == "/hello.txt";
-        HttpHeaders headers{{"Content-Type", "text/plain"}};
+        HttpHeaders headers{{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}};
         client()->didReceiveResponse(*this, HttpUrlResponse(request().url, found ? 200 : 404, "HTTP/1.1", headers),
                                      UrlCacheStoragePolicy::NotAllowed);
         if (found) client()->didLoadData(*this, Bytes{'h', 'i', ' ', 0xC3, 0xA9});
@@ -324,26 +329,56 @@ public:
     void stopLoading() override {}
 };
 
-TEST_F(WebKitBackendTest, OlderKindLoadsRoutedSchemesThroughTheProcessUrlLoading) {
+// What the page at `base` in `view` gets for script fetches of two routed URLs, or "error ..."
+// when the fetch fails (a response script may not read fails it too). With `inFrame` the fetches
+// run in a data: frame of the page (an opaque origin).
+std::string fetchRouted(LegacyWebView& view, const std::optional<Url>& base, bool inFrame = false) {
+    auto recorder = std::make_shared<LegacyRecorder>();
+    view.setDelegate(recorder);
+    view.loadHTMLString("<p>page</p>", base);
+    if (!e2e::waitFor([&] { return recorder->events.size() >= 2; })) return "no page";
+    const std::string fetches =
+        "function get(p) { return fetch('brstest://localhost' + p).then(function (r) {"
+        "  return r.text().then(function (t) { return r.status + ' ' + r.headers.get('Content-Type') + ' ' + t; }); }); }"
+        "Promise.all([get('/hello.txt'), get('/missing')]).then(function (a) { report(a.join('|')); },"
+        "  function (e) { report('error ' + e.name); });";
+    if (inFrame) {
+        const std::string frame = "<script>function report(t) { parent.postMessage(t, '*'); }" + fetches + "</script>";
+        view.stringByEvaluatingJavaScriptFromString(
+            "window.out = null; window.addEventListener('message', function (e) { window.out = e.data; });"
+            "var f = document.createElement('iframe'); f.src = 'data:text/html,' + encodeURIComponent(" +
+            toScriptSafeJson(frame) + "); document.body.appendChild(f);");
+    } else {
+        view.stringByEvaluatingJavaScriptFromString("window.out = null; function report(t) { window.out = t; }" + fetches);
+    }
+    std::string out;
+    e2e::waitFor([&] {
+        out = view.stringByEvaluatingJavaScriptFromString("window.out");
+        return !out.empty();
+    });
+    return out;
+}
+
+TEST_F(WebKitBackendTest, OlderKindServesRoutedSchemesOnlyToTheAppsOwnPages) {
     UrlLoading::registerProtocolClass<TestProtocol>("TestProtocol");
     WebKitGtkContext::routeSchemeToUrlLoading("brstest");
-    auto view = LegacyWebView::create(Rect{0, 0, 320, 480});
-    auto recorder = std::make_shared<LegacyRecorder>();
-    view->setDelegate(recorder);
-    view->loadHTMLString("<p>older</p>", kBase);
-    ASSERT_TRUE(e2e::waitFor([&] { return recorder->events.size() >= 2; }));
+    auto main = LegacyWebView::create(Rect{0, 0, 320, 480});
+    main->setServesUrlLoadingHandlers(true);
+    const auto game = Url::parse("file:///game/index.html");
+    EXPECT_EQ(fetchRouted(*main, game), "200 text/plain hi \u00e9|404 text/plain ");
 
-    view->stringByEvaluatingJavaScriptFromString(
-        "window.out = null; function get(p) { return fetch('brstest://localhost' + p).then(function (r) {"
-        "  return r.text().then(function (t) { return r.status + ' ' + r.headers.get('Content-Type') + ' ' + t; }); }); }"
-        "Promise.all([get('/hello.txt'), get('/missing')]).then(function (a) { window.out = a.join('|'); },"
-        "  function (e) { window.out = 'error ' + e; });");
-    std::string out;
-    ASSERT_TRUE(e2e::waitFor([&] {
-        out = view->stringByEvaluatingJavaScriptFromString("window.out");
-        return !out.empty();
-    }));
-    EXPECT_EQ(out, "200 text/plain hi \u00e9|404 text/plain ");
+    // An outside page, or an outside frame of the app's page, may not read what is served.
+    EXPECT_EQ(fetchRouted(*main, kBase), "error TypeError");
+    EXPECT_EQ(fetchRouted(*main, game, true), "error TypeError");
+
+    // Another older web view (the in-app browser's) is not served at all.
+    auto other = LegacyWebView::create(Rect{0, 0, 320, 480});
+    const int before = TestProtocol::served;
+    EXPECT_EQ(fetchRouted(*other, kBase), "error TypeError");
+    other->stringByEvaluatingJavaScriptFromString("location.href = 'brstest://localhost/hello.txt'");
+    e2e::waitFor([&] { return other->stringByEvaluatingJavaScriptFromString("location.protocol") == "brstest:"; });
+    EXPECT_EQ(other->stringByEvaluatingJavaScriptFromString("document.body ? document.body.textContent : ''"), "");
+    EXPECT_EQ(TestProtocol::served, before);
 }
 
 TEST_F(WebKitBackendTest, PostedTasksAndEngineEventsShareTheMainThreadInOrder) {

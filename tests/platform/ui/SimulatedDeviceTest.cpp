@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/core/Log.h"
+
 #include <any>
 
 #include "Recorder.h"
@@ -147,19 +149,28 @@ TEST_F(SimulatedDeviceTest, UrlFromAnotherAppCarriesOnlyTheOptionsGiven) {
                                "\"UIApplicationOpenURLOptionsSourceApplicationKey\":\"com.example.other\"}"}));
 }
 
-TEST_F(SimulatedDeviceTest, OpeningUrlsInTheSystemIsRecorded) {
+TEST_F(SimulatedDeviceTest, OpeningUrlsInTheSystemIsRecordedAndOnlyWebMailAndPhoneUrlsOpen) {
     auto& app = Application::shared();
     auto& device = SimulatedDevice::shared();
-    EXPECT_TRUE(app.openURL(url("https://example.com/a?b=1")));
-    EXPECT_TRUE(app.openURL(url("MAILTO:someone@example.com")));
-    EXPECT_FALSE(app.canOpenURL(url("itms-apps://itunes.example.com/app")));
-    EXPECT_FALSE(app.openURL(url("itms-apps://itunes.example.com/app")));
+    LogCapture log;
+    struct Case {
+        const char* url;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"https://example.com/a?b=1", true}, {"HTTP://example.com/", true}, {"MAILTO:someone@example.com", true},
+        {"tel:+1555123", true},              {"file:///etc/passwd", false}, {"data:text/plain,x", false},
+        {"javascript:alert(1)", false},       {"itms-apps://store.example/app", false}, {"game://level", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(app.openURL(url(c.url)), c.opens) << c.url;
     device.setOpenableSchemes({"itms-apps"});
-    EXPECT_TRUE(app.openURL(url("itms-apps://itunes.example.com/app")));
+    EXPECT_FALSE(app.openURL(url("itms-apps://store.example/app")));  // the device could; the system does not
+    EXPECT_FALSE(app.openURL(url("https://example.com/")));            // the device cannot
 
-    ASSERT_EQ(device.openedUrls().size(), 4u);
+    ASSERT_EQ(device.openedUrls().size(), std::size(cases) + 2);
     EXPECT_EQ(device.openedUrls()[0].absoluteString(), "https://example.com/a?b=1");
-    EXPECT_EQ(device.openedUrls()[3].absoluteString(), "itms-apps://itunes.example.com/app");
+    EXPECT_EQ(log.count("Application: the system opens no URL of the scheme \"file\""), 1u);
+    EXPECT_EQ(log.lines().size(), 6u);  // one line per refused URL
     EXPECT_FALSE(app.isDesktopHandOffEnabled());
 
     playSystemSound(kSystemSoundVibrate);

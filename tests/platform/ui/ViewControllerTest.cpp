@@ -5,6 +5,7 @@
 #include "platform/core/Process.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/SimulatedDevice.h"
 #include "platform/ui/Window.h"
@@ -211,6 +212,61 @@ TEST_F(ViewControllerTest, StatusBarFollowsTheTopControllerWhenAppearanceIsContr
     root->hideStatusBar = false;
     root->setNeedsStatusBarAppearanceUpdate();
     EXPECT_TRUE(app.isStatusBarHidden());
+}
+
+TEST_F(ViewControllerTest, ADismissalAskedDuringThePresentationWaitsForItToFinish) {
+    auto root = make("root");
+    auto window = show(root);
+    auto modal = make("modal");
+    root->presentViewController(modal, true, [this] { events->push_back("presented"); });
+    root->dismissViewController(true, [this] { events->push_back("dismissed"); });
+    root->dismissViewController(true, [this] { events->push_back("second dismissal"); });  // one waits already
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(*events, (Events{"modal viewDidLoad", "root viewWillDisappear", "modal viewWillAppear",
+                               "modal viewWillLayoutSubviews", "modal viewDidLayoutSubviews", "modal viewDidAppear",
+                               "root viewDidDisappear", "presented", "modal viewWillDisappear", "root viewWillAppear",
+                               "modal viewDidDisappear", "root viewDidAppear", "dismissed"}));
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(window->topViewController(), root);
+}
+
+TEST_F(ViewControllerTest, AHiddenWindowIsLetGoAndTheOneShownBeforeIsKeyAgain) {
+    auto main = show(make("main"));
+    std::weak_ptr<Window> weakExtra;
+    {
+        auto extra = std::make_shared<Window>(Screen::main().bounds());
+        extra->setRootViewController(make("extra"));
+        extra->makeKeyAndVisible();
+        weakExtra = extra;
+    }
+    ASSERT_FALSE(weakExtra.expired());  // the application keeps a shown window
+    EXPECT_EQ(Application::shared().keyWindow(), weakExtra.lock());
+    weakExtra.lock()->resignKeyAndHide();
+    EXPECT_TRUE(weakExtra.expired());
+    EXPECT_EQ(Application::shared().keyWindow(), main);
+    EXPECT_EQ(Application::shared().windows(), std::vector<std::shared_ptr<Window>>{main});
+}
+
+TEST_F(ViewControllerTest, ANavigationControllerShowsItsRootAndPassesAppearanceOn) {
+    auto root = make("root");
+    auto window = show(root);
+    auto content = make("content");
+    auto navigation = NavigationController::withRoot(content);
+    navigation->setNavigationBarHidden(true);
+    root->presentViewController(navigation, false);
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(content->view()->superview(), navigation->view());
+    EXPECT_EQ(content->view()->frame(), window->bounds());
+    EXPECT_EQ(content->presentingViewController(), root);  // through its container
+    EXPECT_EQ(*events, (Events{"content viewDidLoad", "root viewWillDisappear", "content viewWillAppear",
+                               "content viewWillLayoutSubviews", "content viewDidLayoutSubviews",
+                               "content viewDidAppear", "root viewDidDisappear"}));
+    events->clear();
+    content->dismissViewController(false);  // asked of the content: the container goes
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(*events, (Events{"content viewWillDisappear", "root viewWillAppear", "content viewDidDisappear",
+                               "root viewDidAppear"}));
 }
 
 }  // namespace
