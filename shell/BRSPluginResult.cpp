@@ -13,7 +13,10 @@ namespace {
 std::atomic<bool> verbose{false};
 
 Json arrayBufferObject(std::span<const std::uint8_t> bytes) {
-    return Json{{"BRSType", "ArrayBuffer"}, {"data", platform::base64Encode(bytes)}};
+    Json object = Json::object();
+    object["BRSType"] = "ArrayBuffer";
+    object["data"] = platform::base64Encode(bytes);  // moved in: an initializer list would copy it
+    return object;
 }
 
 }  // namespace

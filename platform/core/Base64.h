@@ -19,8 +19,9 @@ constexpr std::size_t base64EncodedLength(std::size_t size) { return (size + 2) 
 // characters; its contents before the call do not matter (it may be uninitialised).
 void base64EncodeInto(std::span<const std::uint8_t> bytes, char* out);
 
-// Strict inverse of base64Encode: the length must be a multiple of four, "=" may only pad the
-// end, and any other character (white space included) makes the text invalid: nullopt.
+// Inverse of base64Encode: the length must be a multiple of four, "=" may only pad the end, and
+// any other character (white space included) makes the text invalid: nullopt. The unused low bits
+// of a padded last group are ignored, as other encoders may leave them set.
 std::optional<Bytes> base64Decode(std::string_view text);
 
 }  // namespace platform

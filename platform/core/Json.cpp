@@ -2,21 +2,110 @@
 
 namespace platform {
 
-std::string toScriptSafeJson(const Json& value) {
-    std::string text = value.dump(-1, ' ', false, Json::error_handler_t::strict);
-    // U+2028 is E2 80 A8 and U+2029 is E2 80 A9 in UTF-8; both end a line in older script engines.
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) == 0xE2 && i + 2 < text.size() &&
-            static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-            (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-            out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-            i += 2;
-        } else {
-            out += text[i];
-        }
+namespace {
+
+// Whether a string goes into JSON text as it stands: printable ASCII with no quote or backslash.
+// Checked in blocks of a fixed size, which the compiler turns into vector instructions: Base64
+// data of several megabytes is the common long text.
+bool isPlainAscii(std::string_view text) {
+    // 1 for a byte outside 0x20-0x7E (the subtraction wraps below 0x20), a quote or a backslash;
+    // plain byte arithmetic with no branch, so that the blocks below become vector instructions.
+    auto special = [](unsigned char byte) {
+        return static_cast<unsigned char>((static_cast<unsigned char>(byte - 0x20) > 0x5E) | (byte == '"') |
+                                          (byte == '\\'));
+    };
+    constexpr std::size_t kBlock = 64;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t at = 0;
+    for (; at + kBlock <= text.size(); at += kBlock) {
+        unsigned char found = 0;
+        for (std::size_t i = 0; i < kBlock; ++i) found = static_cast<unsigned char>(found | special(bytes[at + i]));
+        if (found) return false;
     }
+    for (; at < text.size(); ++at) {
+        if (special(bytes[at])) return false;
+    }
+    return true;
+}
+
+// A string as JSON text; `value`, when given, is the JSON string holding it (saves a copy when
+// the text needs escaping).
+void appendString(std::string& out, const std::string& text, const Json* value = nullptr) {
+    if (isPlainAscii(text)) {
+        // Room for the text and for the rest of the answer around it, so a long text is copied
+        // once and not again when the next characters regrow the buffer.
+        out.reserve(out.size() + text.size() + 4096);
+        out += '"';
+        out += text;
+        out += '"';
+    } else if (value) {
+        out += value->dump(-1, ' ', false, Json::error_handler_t::strict);
+    } else {
+        out += Json(text).dump(-1, ' ', false, Json::error_handler_t::strict);
+    }
+}
+
+// The compact text of a value, as Json::dump writes it, with plain ASCII strings (such as Base64
+// data, the bulk of large answers) copied in one step rather than escaped byte by byte.
+void appendCompact(std::string& out, const Json& value) {
+    switch (value.type()) {
+    case Json::value_t::string:
+        appendString(out, value.get_ref<const std::string&>(), &value);
+        return;
+    case Json::value_t::array: {
+        out += '[';
+        bool first = true;
+        for (const auto& element : value) {
+            if (!first) out += ',';
+            first = false;
+            appendCompact(out, element);
+        }
+        out += ']';
+        return;
+    }
+    case Json::value_t::object: {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, element] : value.items()) {
+            if (!first) out += ',';
+            first = false;
+            appendString(out, key);
+            out += ':';
+            appendCompact(out, element);
+        }
+        out += '}';
+        return;
+    }
+    default:
+        out += value.dump(-1, ' ', false, Json::error_handler_t::strict);
+        return;
+    }
+}
+
+}  // namespace
+
+std::string toScriptSafeJson(const Json& value) {
+    std::string text;
+    appendCompact(text, value);
+    // U+2028 is E2 80 A8 and U+2029 is E2 80 A9 in UTF-8; both end a line in older script engines.
+    auto lineEnd = [&](std::size_t from) {
+        for (auto at = text.find('\xE2', from); at != std::string::npos; at = text.find('\xE2', at + 1)) {
+            if (at + 2 < text.size() && text[at + 1] == '\x80' && (text[at + 2] == '\xA8' || text[at + 2] == '\xA9'))
+                return at;
+        }
+        return std::string::npos;
+    };
+    std::size_t at = lineEnd(0);
+    if (at == std::string::npos) return text;
+    std::string out;
+    out.reserve(text.size() + 8);
+    std::size_t done = 0;
+    for (; at != std::string::npos; at = lineEnd(done)) {
+        out.append(text, done, at - done);
+        out += text[at + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+        done = at + 3;
+    }
+    out.append(text, done);
     return out;
 }
 

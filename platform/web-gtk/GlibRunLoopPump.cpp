@@ -1,10 +1,43 @@
 #include "platform/web-gtk/GlibRunLoopPump.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <glib.h>
 
 namespace platform {
+namespace {
+
+int glibWaits = 0;  // nested waitInGlib calls
+
+}  // namespace
+
+bool waitInGlib(const std::function<bool()>& done, Duration limit) {
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(limit).count();
+    bool timedOut = false;
+    GSource* timer = g_timeout_source_new(static_cast<guint>(std::max<decltype(ms)>(ms, 0)));
+    g_source_set_callback(
+        timer,
+        [](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &timedOut, nullptr);
+    GMainContext* context = g_main_context_default();
+    g_source_attach(timer, context);
+    ++glibWaits;
+    bool finished = done();
+    while (!finished && !timedOut) {
+        g_main_context_iteration(context, TRUE);
+        finished = done();
+    }
+    --glibWaits;
+    g_source_destroy(timer);
+    g_source_unref(timer);
+    return finished;
+}
+
+bool insideGlibWait() { return glibWaits > 0; }
 
 void GlibRunLoopPump::wait(std::optional<Duration> timeout) {
     waiter_.store(std::this_thread::get_id());

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -32,5 +33,12 @@ private:
     bool tasksFirst_ = false;
     std::chrono::steady_clock::time_point lastPoll_{};
 };
+
+// Runs GLib's main context of the main thread (engine signals and replies, never the run loop's
+// tasks) until `done` holds or `limit` passes; false on time-out. Main thread only.
+bool waitInGlib(const std::function<bool()>& done, Duration limit);
+// Whether a waitInGlib is under way: engine events heard meanwhile are reported on a later
+// run-loop turn, since the code that waits is on the stack.
+bool insideGlibWait();
 
 }  // namespace platform

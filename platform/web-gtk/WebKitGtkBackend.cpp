@@ -12,6 +12,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/View.h"
+#include "platform/web-gtk/GlibRunLoopPump.h"
 #include "platform/web-gtk/WebKitGtkContext.h"
 #include "platform/web/ProcessPool.h"
 #include "platform/web/WebUserAgent.h"
@@ -170,13 +171,10 @@ struct EvaluationCall {
     std::shared_ptr<WaitState> wait;  // set for a synchronous evaluation
 };
 
-// How many synchronous evaluations are waiting (nested), on the main thread.
-int synchronousWaits = 0;
-
 // Whether the engine reports between run-loop turns, with no shell code on the stack: then the
 // client hears of it at once, in the turn the engine gives it. Inside a task, or while a
 // synchronous evaluation waits, it hears on a later turn.
-bool betweenTurns() { return synchronousWaits == 0 && !RunLoop::main().runningTask(); }
+bool betweenTurns() { return !insideGlibWait() && !RunLoop::main().runningTask(); }
 
 std::shared_ptr<ProcessPool> fallbackPool() {
     static const auto pool = std::make_shared<ProcessPool>();
@@ -308,6 +306,14 @@ WebKitGtkBackend::WebKitGtkBackend(WebViewKind kind, const WebViewConfiguration*
 
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_user_agent(settings, WebKitGtkContext::engineUserAgent().c_str());
+    if (kind == WebViewKind::Legacy) {
+        // File pages read the files of the bundle and the app's folders, as the platform's older
+        // web view lets them; the request filter refuses every other file. No filter, no access.
+        if (WebKitUserContentFilter* filter = WebKitGtkContext::legacyFileFilter()) {
+            webkit_user_content_manager_add_filter(contentManager_, filter);
+            webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
+        }
+    }
     if (configuration && kind == WebViewKind::Modern) {
         webkit_settings_set_media_playback_requires_user_gesture(settings,
                                                                  configuration->mediaPlaybackRequiresUserAction);
@@ -566,26 +572,12 @@ EvaluationResult WebKitGtkBackend::evaluateJavaScriptAndWait(const std::string& 
     auto* call = new EvaluationCall{weak_from_this(), nullptr, wait};
     webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         cancellable_, Signals::evaluated, call);
-    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(kSynchronousEvaluationLimit).count();
-    GSource* timer = g_timeout_source_new(static_cast<guint>(limit));
-    g_source_set_callback(
-        timer,
-        [](gpointer state) -> gboolean {
-            static_cast<WaitState*>(state)->timedOut = true;
-            return G_SOURCE_REMOVE;
-        },
-        wait.get(), nullptr);
-    GMainContext* context = g_main_context_default();
-    g_source_attach(timer, context);
     // The page's own panels are shown and answered here too (see scriptDialog): the page may be
     // waiting in one before it can run the script.
-    ++synchronousWaits;
-    while (!wait->done && !wait->timedOut) g_main_context_iteration(context, TRUE);
-    --synchronousWaits;
-    g_source_destroy(timer);
-    g_source_unref(timer);
+    if (!waitInGlib([&] { return wait->done; }, kSynchronousEvaluationLimit)) wait->timedOut = true;
     if (!wait->done) {
-        log(format("LegacyWebView: the page did not answer a script within %d seconds", static_cast<int>(limit / 1000)));
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(kSynchronousEvaluationLimit).count();
+        log(format("LegacyWebView: the page did not answer a script within %d seconds", static_cast<int>(seconds)));
         return EvaluationResult::failure(evaluationTimedOutError());
     }
     wait->late = nullptr;
@@ -640,17 +632,17 @@ bool WebKitGtkBackend::decidePolicy(void* engineDecision, int type) {
                                                                                 WebViewBackendClient& client) {
         client.decidePolicy(action, [weak = self.weak_from_this(), pending, navigation, newWindow,
                                      uriText](bool allow) {
-            WebKitPolicyDecision* taken = pending->take();
-            if (!taken) return;
+            WebKitPolicyDecision* answer = pending->take();
+            if (!answer) return;
             auto backend = weak.lock();
             if (allow && !newWindow && backend) {
                 // A sub-frame's navigation never starts a main-frame load: the list is bounded.
                 backend->applyUserAgent();
                 backend->allowed_.push_back(navigation);
                 if (backend->allowed_.size() > kPendingLimit) backend->allowed_.pop_front();
-                webkit_policy_decision_use(taken);
+                webkit_policy_decision_use(answer);
             } else {
-                webkit_policy_decision_ignore(taken);
+                webkit_policy_decision_ignore(answer);
             }
             pending->done();
         });

@@ -1,20 +1,26 @@
 #include "platform/web-gtk/WebKitGtkContext.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <map>
-#include <optional>
-#include <string_view>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include <webkit2/webkit2.h>
 
 #include "platform/core/AppContainer.h"
+#include "platform/core/Bundle.h"
 #include "platform/core/Format.h"
+#include "platform/core/Log.h"
 #include "platform/core/Process.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Url.h"
 #include "platform/core/UrlLoading.h"
+#include "platform/web-gtk/GlibRunLoopPump.h"
 #include "platform/web/ProcessPool.h"
 
 namespace platform {
@@ -40,11 +46,30 @@ struct PoolContext {
     ContextRef context;
 };
 
+// A compiled request filter and the folders it was made for.
+struct FileFilter {
+    std::string bundle;
+    std::string container;
+    WebKitUserContentFilter* filter = nullptr;
+    FileFilter() = default;
+    FileFilter(FileFilter&& other) noexcept { *this = std::move(other); }
+    FileFilter& operator=(FileFilter&& other) noexcept {
+        std::swap(bundle, other.bundle);
+        std::swap(container, other.container);
+        std::swap(filter, other.filter);
+        return *this;
+    }
+    ~FileFilter() {
+        if (filter) webkit_user_content_filter_unref(filter);
+    }
+};
+
 struct Contexts {
     std::map<const ProcessPool*, PoolContext> pools;
     ContextRef legacy;
     std::set<std::string> routedSchemes;    // asked for
     std::set<std::string> legacySchemes;    // registered with the current legacy context
+    FileFilter fileFilter;
 };
 
 Contexts& contexts() {
@@ -54,6 +79,7 @@ Contexts& contexts() {
             contexts().legacy = ContextRef();
             contexts().routedSchemes.clear();
             contexts().legacySchemes.clear();
+            contexts().fileFilter = FileFilter();
         });
         return new Contexts();
     }();
@@ -156,9 +182,9 @@ bool startsWith(const char* text, std::string_view prefix) {
 }
 
 // The origin of a request from one of the app's own pages: a page of a routed scheme, or a file
-// page. A file page's origin is "null", as is any opaque origin (a data: frame, a sandboxed one):
-// only the referring document, which a page cannot forge, tells them apart. Any other origin gets
-// none.
+// page. A file page's origin is "file://" when it has file access, else "null", as is any opaque
+// origin (a data: frame, a sandboxed one): only the referring document, which a page cannot
+// forge, tells them apart. Any other origin gets none.
 std::optional<std::string> appOrigin(WebKitURISchemeRequest* request) {
     SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
     const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
@@ -167,6 +193,7 @@ std::optional<std::string> appOrigin(WebKitURISchemeRequest* request) {
     if (std::any_of(routed.begin(), routed.end(), [&](const std::string& s) { return startsWith(origin, s + "://"); }))
         return std::string(origin);
     const char* referrer = soup_message_headers_get_one(headers, "Referer");
+    if (std::string_view(origin) == "file://") return std::string(origin);
     if (std::string_view(origin) == "null" && startsWith(referrer, "file:")) return std::string(origin);
     return std::nullopt;
 }
@@ -232,7 +259,99 @@ WebKitWebContext* makeContext(const std::string& name, bool legacy) {
     return context;
 }
 
+// `path` as an absolute folder address ending in "/", in the form the engine gives file URLs.
+std::string folderUrl(const std::string& path) {
+    std::string folder = std::filesystem::absolute(path).lexically_normal().string();
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (folder != "/") folder.push_back('/');
+    return Url::fileUrl(folder).absoluteString();
+}
+
+// A content-rule pattern matching the start of `url` exactly: pattern characters are escaped and
+// the hex digits of escapes match in either case.
+std::string prefixPattern(const std::string& url) {
+    std::string pattern = "^";
+    int hexLeft = 0;
+    for (const char c : url) {
+        const auto u = static_cast<unsigned char>(c);
+        if (hexLeft > 0 && std::isalpha(u)) {
+            pattern += {'[', static_cast<char>(std::tolower(u)), static_cast<char>(std::toupper(u)), ']'};
+        } else if (std::isalnum(u) || c == '/' || c == '%' || c == ':' || c == '-' || c == '_' || c == '~') {
+            pattern.push_back(c);
+        } else {
+            pattern += {'\\', c};
+        }
+        hexLeft = c == '%' ? 2 : std::max(hexLeft - 1, 0);
+    }
+    return pattern;
+}
+
+struct FilterCompilation {
+    bool done = false;
+    WebKitUserContentFilter* filter = nullptr;
+    ~FilterCompilation() {
+        if (filter) webkit_user_content_filter_unref(filter);
+    }
+};
+
+// The engine's content rules for the older kind's file access: every `file:` load is refused,
+// except those below the bundle or the container; then any with an encoded "/" again.
+std::string fileFilterRules(const std::string& bundlePath, const std::string& containerPath) {
+    auto allow = [](const std::string& path) {
+        return Json{{"trigger", {{"url-filter", prefixPattern(folderUrl(path))}, {"url-filter-is-case-sensitive", true}}},
+                    {"action", {{"type", "ignore-previous-rules"}}}};
+    };
+    const Json rules = Json::array({
+        {{"trigger", {{"url-filter", "^file:"}}}, {"action", {{"type", "block"}}}},
+        allow(bundlePath),
+        allow(containerPath),
+        {{"trigger", {{"url-filter", "^file:.*%2[fF]"}}}, {"action", {{"type", "block"}}}},
+    });
+    return rules.dump();
+}
+
 }  // namespace
+
+WebKitUserContentFilter* WebKitGtkContext::legacyFileFilter() {
+    auto container = AppContainer::current();
+    auto bundle = Bundle::main();
+    if (!container || !bundle) return nullptr;
+    auto& cached = contexts().fileFilter;
+    if (cached.filter && cached.bundle == bundle->path() && cached.container == container->root()) return cached.filter;
+
+    const std::string rules = fileFilterRules(bundle->path(), container->root());
+    const std::string storePath = container->cachesPath() + "/WebKit/LegacyWebView/ContentRules";
+    WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(storePath.c_str());
+    GBytes* source = g_bytes_new(rules.data(), rules.size());
+    // Shared with the engine's reply, which may come after the wait gave up.
+    auto* compilation = new std::shared_ptr<FilterCompilation>(std::make_shared<FilterCompilation>());
+    auto state = *compilation;
+    webkit_user_content_filter_store_save(
+        store, "bundle-files", source, nullptr,
+        [](GObject* object, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::shared_ptr<FilterCompilation>> owned(static_cast<std::shared_ptr<FilterCompilation>*>(data));
+            GError* error = nullptr;
+            auto& compiled = **owned;
+            compiled.filter =
+                webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(object), result, &error);
+            compiled.done = true;
+            if (error) {
+                log(format("WebView: the file request filter was refused: %@", error->message));
+                g_error_free(error);
+            }
+        },
+        compilation);
+    g_bytes_unref(source);
+    g_object_unref(store);
+    if (!waitInGlib([&] { return state->done; }, kFileFilterLimit))
+        log("WebView: the file request filter was not ready in time");
+    if (!state->filter) return nullptr;
+    cached = FileFilter();
+    cached.bundle = bundle->path();
+    cached.container = container->root();
+    cached.filter = std::exchange(state->filter, nullptr);
+    return cached.filter;
+}
 
 WebKitWebContext* WebKitGtkContext::forProcessPool(const std::shared_ptr<ProcessPool>& pool) {
     auto& pools = contexts().pools;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 
 typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitUserContentFilter WebKitUserContentFilter;
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace platform {
@@ -22,6 +24,14 @@ public:
     static WebKitWebContext* forProcessPool(const std::shared_ptr<ProcessPool>& pool);
     // The web context of every older web view: it also serves the URL-loading handlers of the process.
     static WebKitWebContext* legacy();
+    // The request filter that goes with the older kind's file access: `file:` loads only below the
+    // main bundle and the current app container, and none with an encoded "/" (which the engine
+    // would read as a real one). Made once per bundle and container, waiting for the engine (at
+    // most kFileFilterLimit); nullptr when it cannot be made: then file pages get no file access.
+    // A borrowed reference, dropped by resetProcessState.
+    static WebKitUserContentFilter* legacyFileFilter();
+    static constexpr auto kFileFilterLimit = std::chrono::seconds(5);
+
     // The user agent the engine sends when nobody set another one.
     static const std::string& engineUserAgent();
 

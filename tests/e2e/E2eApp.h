@@ -70,8 +70,8 @@ public:
 // script, the test plugins "Echo", "BytesEcho" and "Keep", and the console and opened-URL plugins.
 class App {
 public:
-    // `engine`: the engine class named in the configuration.
-    explicit App(const std::string& engine) {
+    // `engine`: the engine class named in the configuration; `configure` adds to the app before launch.
+    explicit App(const std::string& engine, const std::function<void(AppHarness&)>& configure = {}) {
         harness_.preference("BriselWebViewEngine", engine)
             .feature("Echo", EchoPlugin::kClassName)
             .feature("Keep", KeepCallbackPlugin::kClassName)
@@ -86,6 +86,7 @@ public:
                 platform::setClock(nullptr);  // the engine runs in real time
                 platform::installWebKitGtkBackend();
             });
+        if (configure) configure(harness_);
         harness_.launch();
     }
 

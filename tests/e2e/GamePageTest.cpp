@@ -1,6 +1,6 @@
 // A game's page doing everything at once in the app on the real engine (the older web view, the
 // default): a launch URL, a frame showing an address that is only an allowed intent, moves to
-// fragments, an alert right after a command, and local storage kept
+// fragments, an alert right after a command, a fetch of a bundle file, and local storage kept
 // across a backup, the loss of the engine's copy and a second run on the same container.
 #include <filesystem>
 
@@ -30,6 +30,8 @@ const char* const kPage = R"(<!DOCTYPE html>
     localStorage.setItem('level', 'seven');
     document.getElementById('link').click();
     location.hash = 'sec3';
+    fetch('levels/7.json').then(function (r) { return r.json(); })
+      .then(function (level) { say('level ' + level.name); }, function (e) { say('level refused ' + e); });
     brisel.exec(function (m) { say('status bar ' + m); }, null, 'StatusBar', '_ready', []);
     setTimeout(function () { alert('right after a command'); say('alert closed'); }, 0);
   });
@@ -65,6 +67,7 @@ public:
     explicit AppRun(const std::optional<std::string>& container, const std::optional<std::string>& launchUrl) {
         app_.configText(kConfig)
             .www("index.html", kPage)
+            .www("levels/7.json", R"({"name": "the cave"})")
             .www("brisel.js", e2e::readSourceFile("app/www/brisel.js"))
             .beforeLaunch([this, container, launchUrl] {
                 if (container)
@@ -100,11 +103,13 @@ TEST(GamePageTest, EverythingAtOnceAnsweredWithoutAFreezeAndKeptAcrossRuns) {
 
     {
         AppRun first(std::nullopt, "brisel-game://level/7?from=launch");
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_TRUE(first.saw("stored null"));
+        // From the page's start (its load time, long on a busy machine, is not what is measured).
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_TRUE(first.saw("opened brisel-game://level/7?from=launch")) << "the launch URL reaches the page";
         EXPECT_TRUE(first.saw("alert closed"));
         EXPECT_TRUE(first.saw("status bar true")) << "the command before the alert is answered";
+        EXPECT_TRUE(first.saw("level the cave")) << "the page reads its bundle's files";
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "no freeze";
         EXPECT_EQ(user.messages(), (std::vector<std::string>{"right after a command"}));
 

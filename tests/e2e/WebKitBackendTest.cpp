@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/AppContainer.h"
+#include "platform/core/Bundle.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"
@@ -21,6 +23,7 @@
 #include "platform/web/LegacyWebView.h"
 #include "platform/web/WebView.h"
 #include "tests/e2e/E2eSupport.h"
+#include "tests/support/AppHarness.h"
 
 using namespace platform;
 
@@ -379,6 +382,72 @@ TEST_F(WebKitBackendTest, OlderKindServesRoutedSchemesOnlyToTheAppsOwnPages) {
     e2e::waitFor([&] { return other->stringByEvaluatingJavaScriptFromString("location.protocol") == "brstest:"; });
     EXPECT_EQ(other->stringByEvaluatingJavaScriptFromString("document.body ? document.body.textContent : ''"), "");
     EXPECT_EQ(TestProtocol::served, before);
+}
+
+TEST_F(WebKitBackendTest, OlderKindFilePagesReadTheBundleAndTheContainerAndNothingElse) {
+    // Folder names with characters that mean something in URLs and patterns, and neighbours
+    // whose names begin like the allowed folders.
+    const std::string root = makeTemporaryFolder();
+    const std::string bundle = root + "/Game (1) +a.b$ \xC3\xA9", container = root + "/home";
+    writeFile(bundle + "/www/index.html", "<p>file page</p>");
+    writeFile(bundle + "/www/data.json", "{\"level\":7}");
+    writeFile(container + "/Documents/save.json", "saved");
+    writeFile(bundle + "2/secret.txt", "next to the bundle");
+    writeFile(container + "-other/secret.txt", "next to the container");
+    writeFile(root + "/secret.txt", "outside");
+    Bundle::setMain(bundle);
+    AppContainer::setCurrent(std::make_shared<AppContainer>(container));
+
+    auto view = LegacyWebView::create(Rect{0, 0, 320, 480});
+    auto recorder = std::make_shared<LegacyRecorder>();
+    view->setDelegate(recorder);
+    view->loadRequest(UrlRequest(Url::fileUrl(bundle + "/www/index.html")));
+    ASSERT_TRUE(e2e::waitFor([&] { return recorder->events.size() >= 2; }));
+    ASSERT_EQ(recorder->events, (std::vector<std::string>{"start", "finish"}));
+
+    struct Case {
+        std::string url;  // as the page names it
+        std::string read; // what the page reads, or "refused"
+    };
+    const std::vector<Case> cases = {
+        {"data.json", "{\"level\":7}"},
+        {Url::fileUrl(container + "/Documents/save.json").absoluteString(), "saved"},
+        {Url::fileUrl(root + "/secret.txt").absoluteString(), "refused"},
+        {Url::fileUrl(bundle + "2/secret.txt").absoluteString(), "refused"},
+        {Url::fileUrl(container + "-other/secret.txt").absoluteString(), "refused"},
+        {"../../secret.txt", "refused"},
+        {"..%2F..%2Fsecret.txt", "refused"},
+        {"..%2f..%2fsecret.txt", "refused"},
+        {"file:///etc/hostname", "refused"},
+    };
+    for (const auto& c : cases) {
+        view->stringByEvaluatingJavaScriptFromString(
+            "window.out = null; fetch(" + toScriptSafeJson(c.url) + ").then(function (r) { return r.text(); })"
+            ".then(function (t) { window.out = t; }, function () { window.out = 'refused'; });");
+        std::string out;
+        ASSERT_TRUE(e2e::waitFor([&] {
+            out = view->stringByEvaluatingJavaScriptFromString("window.out === null ? '' : String(window.out)");
+            return !out.empty();
+        })) << c.url;
+        EXPECT_EQ(out, c.read) << c.url;
+    }
+    // A frame of a file outside shows nothing the page could read (a refused frame never loads).
+    view->stringByEvaluatingJavaScriptFromString(
+        "window.out = null; var f = document.createElement('iframe'); function look() {"
+        "  try { window.out = 'read ' + f.contentDocument.body.textContent; } catch (e) { window.out = 'refused'; } }"
+        "f.onload = look; setTimeout(look, 1500);"
+        "f.src = " + toScriptSafeJson(Url::fileUrl(root + "/secret.txt").absoluteString()) + "; document.body.appendChild(f);");
+    std::string framed;
+    ASSERT_TRUE(e2e::waitFor([&] {
+        framed = view->stringByEvaluatingJavaScriptFromString("window.out === null ? '' : String(window.out)");
+        return !framed.empty();
+    }));
+    EXPECT_EQ(framed.find("outside"), std::string::npos) << framed;
+    // XHR too.
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString(
+                  "var x = new XMLHttpRequest(); x.open('GET', 'data.json', false); x.send(); x.responseText"),
+              "{\"level\":7}");
+    removeFolder(root);
 }
 
 TEST_F(WebKitBackendTest, PostedTasksAndEngineEventsShareTheMainThreadInOrder) {

@@ -1,0 +1,331 @@
+// The game's page driving the in-app browser on the real engine: pages served from loopback open
+// in the browser window, report their loads, take injected script and style, keep or lose their
+// cookies, cannot reach the game's bridge, and close through the window's own close button.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "Plugins/in-app-browser/BRSInAppBrowser.h"
+#include "platform/web-gtk/GtkDisplay.h"
+#include "platform/web-gtk/WebKitGtkContext.h"
+#include "tests/e2e/E2eApp.h"
+#include "tests/e2e/LoopbackServer.h"
+
+namespace {
+
+using platform::Json;
+
+constexpr char kOlderEngine[] = "BRSUIWebViewEngine";
+
+// What the game page uses to drive the plugin: every event of the latest `open` is kept in
+// `iab.events`, the answer of every other action in `iab.answers`.
+constexpr const char* kDriver = R"((function () {
+  window.iab = { events: [], answers: [] };
+  window.iabOpen = function (url, target, options) {
+    iab.events = [];
+    var keep = function (e) { iab.events.push(e); };
+    brisel.exec(keep, keep, 'InAppBrowser', 'open', [url, target, options || '']);
+  };
+  window.iabCall = function (action, args) {
+    var slot = {};
+    iab.answers.push(slot);
+    brisel.exec(function (m) { slot.ok = m; }, function (m) { slot.error = m; }, 'InAppBrowser', action, args);
+    return iab.answers.length - 1;
+  };
+  return true;
+})())";
+
+// A page in the window that tries to reach the game's bridge and to answer for the plugin: the
+// bridge's navigations (in frames and of the page itself), the script message handler, a command
+// queue of its own, and return URLs for the `open` callback (given in the query) and for an id
+// nobody waits for.
+constexpr const char* kForgingPage = R"(<!DOCTYPE html>
+<html><head><title>Forging</title></head><body>
+<script>
+  window.brisel = { require: function () { return { nativeFetchMessages: function () {
+    return '[["INVALID","Console","logLevel",["LOG","forged command"]]]'; } }; } };
+  function frame(src) { var f = document.createElement('iframe'); f.src = src; document.body.appendChild(f); }
+  var forged = encodeURIComponent('["forged"]');
+  frame('vek://ready');
+  frame('vek-iab://' + location.search.substring(4) + '/' + forged);
+  frame('vek-iab://InAppBrowser99999/' + forged);
+  try {
+    window.webkit.messageHandlers.brisel.postMessage(['INVALID', 'Console', 'logLevel', ['LOG', 'forged command']]);
+  } catch (e) {}
+  setTimeout(function () { location.href = 'vek://ready'; }, 50);
+  setTimeout(function () { location.href = 'vek-iab://' + location.search.substring(4) + '/' + forged; }, 100);
+  setTimeout(function () { document.title = 'tried'; }, 400);
+</script>
+</body></html>
+)";
+
+// A loopback port nobody listens on.
+int closedPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+// The cookies of the older web views' store, as "name=value@domain".
+std::vector<std::string> storedCookies() {
+    struct Listing {
+        bool done = false;
+        std::vector<std::string> cookies;
+    } listing;
+    WebKitCookieManager* manager =
+        webkit_website_data_manager_get_cookie_manager(webkit_web_context_get_website_data_manager(
+            platform::WebKitGtkContext::legacy()));
+    webkit_cookie_manager_get_all_cookies(
+        manager, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* out = static_cast<Listing*>(data);
+            GList* cookies = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+            for (GList* item = cookies; item; item = item->next) {
+                auto* cookie = static_cast<SoupCookie*>(item->data);
+                out->cookies.push_back(std::string(soup_cookie_get_name(cookie)) + "=" + soup_cookie_get_value(cookie) +
+                                       "@" + soup_cookie_get_domain(cookie));
+            }
+            g_list_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+            out->done = true;
+        },
+        &listing);
+    e2e::waitFor([&] { return listing.done; });
+    std::sort(listing.cookies.begin(), listing.cookies.end());
+    return listing.cookies;
+}
+
+class InAppBrowserTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!e2e::whyNoEngine().empty()) return;
+        server_ = new e2e::LoopbackServer;
+        server_->serve("/page.html", R"(<!DOCTYPE html><html><head><title>Served</title></head>
+<body><p id="text">served</p></body></html>)");
+        server_->serve("/self.html", R"(<!DOCTYPE html><html><head><title>Self</title></head><body></body></html>)");
+        server_->serve("/forge.html", kForgingPage);
+        server_->serve("/cookies.html", "<!DOCTYPE html><html><body>cookies</body></html>",
+                       {{"Set-Cookie", "session=s; Path=/"}, {"Set-Cookie", "persistent=p; Path=/; Max-Age=3600"}});
+        // The game may move its own web view to the served pages (`_self`).
+        app_ = new e2e::App(kOlderEngine, [](AppHarness& harness) {
+            harness.feature("InAppBrowser", BRSInAppBrowser::kClassName)
+                .feature("IntentAndNavigationFilter", "BRSIntentAndNavigationFilter", true)
+                .config("<allow-navigation href=\"" + server_->url("/*") + "\" />");
+        });
+        platform::GtkDisplay::start();
+    }
+    static void TearDownTestSuite() {
+        platform::GtkDisplay::stop();
+        delete app_;
+        app_ = nullptr;
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        if (auto why = e2e::whyNoEngine(); !why.empty()) GTEST_SKIP() << why;
+        ASSERT_NE(server_->port(), 0) << "the loopback server could not listen";
+        watchdog_ = std::make_unique<e2e::Watchdog>(std::chrono::seconds(60));
+        ASSERT_TRUE(app().waitForPage("window.ready")) << "deviceready did not fire";
+        ASSERT_EQ(app().evaluate(kDriver), Json(true));
+    }
+    void TearDown() override {
+        if (plugin() && plugin()->inAppBrowserViewController()) {
+            app().evaluate("iabCall('close', [])");
+            e2e::waitFor([&] { return !plugin()->inAppBrowserViewController(); });
+        }
+        watchdog_.reset();
+        if (HasFailure() && app_)
+            for (const auto& line : app_->harness().log().lines()) std::fprintf(stderr, "log: %s\n", line.c_str());
+    }
+
+    static e2e::App& app() { return *app_; }
+    static std::string url(const std::string& path) { return server_->url(path); }
+    static std::shared_ptr<BRSInAppBrowser> plugin() {
+        auto controller = app_ ? app_->harness().viewController() : nullptr;
+        return controller ? std::dynamic_pointer_cast<BRSInAppBrowser>(controller->getCommandInstance("InAppBrowser"))
+                          : nullptr;
+    }
+
+    void open(const std::string& address, const std::string& target = "_blank", const std::string& options = "") {
+        app().evaluate("iabOpen(" + Json(address).dump() + ", " + Json(target).dump() + ", " + Json(options).dump() + ")");
+    }
+    Json events() { return app().evaluate("iab.events").value_or(Json()); }
+    // Waits until the latest `open` heard `count` events of `type`.
+    bool heard(const std::string& type, int count = 1) {
+        return app().waitForPage("iab.events.filter(function (e) { return e && e.type === " + Json(type).dump() +
+                                 "; }).length >= " + std::to_string(count));
+    }
+    int count(const std::string& type) {
+        int n = 0;
+        for (const auto& event : events())
+            if (event.is_object() && event.value("type", "") == type) ++n;
+        return n;
+    }
+    // Runs an action and gives its answer: {"ok": message} or {"error": message}; null when none came.
+    Json call(const std::string& action, const Json& arguments) {
+        const auto slot = app().evaluate("iabCall(" + Json(action).dump() + ", " + arguments.dump() + ")");
+        if (!slot) return nullptr;
+        const std::string answer = "iab.answers[" + slot->dump() + "]";
+        if (!app().waitForPage("'ok' in " + answer + " || 'error' in " + answer)) return nullptr;
+        return app().evaluate(answer).value_or(Json());
+    }
+    Json inject(const std::string& source) { return call("injectScriptCode", Json::array({source})); }
+    // The window's page has loaded `path` (its title set).
+    bool windowShows(const std::string& title) {
+        return e2e::waitFor([&] {
+            auto window = plugin()->inAppBrowserViewController();
+            return window && window->webView()->stringByEvaluatingJavaScriptFromString("document.title") == title;
+        });
+    }
+    bool presented() {
+        auto window = plugin()->inAppBrowserViewController();
+        return window && window->presentingViewController() != nullptr;
+    }
+
+    static inline e2e::LoopbackServer* server_ = nullptr;
+    static inline e2e::App* app_ = nullptr;
+    std::unique_ptr<e2e::Watchdog> watchdog_;
+};
+
+TEST_F(InAppBrowserTest, AServedPageOpensReportsItsLoadsTakesInjectionsAndHidesShowsAndClosesOnce) {
+    open(url("/page.html"));
+    ASSERT_TRUE(heard("loadstop"));
+    // The open's own answer (no message), then the window's events.
+    EXPECT_EQ(events(), (Json::array({nullptr,
+                                      {{"type", "loadstart"}, {"url", url("/page.html")}},
+                                      {{"type", "loadstop"}, {"url", url("/page.html")}}})));
+    EXPECT_TRUE(e2e::waitFor([&] { return presented(); }));
+
+    // Answers come back through the window's return channel, as the page's values.
+    const std::string tricky = "it's \"quoted\", a \\ back\nand a new line";
+    const struct {
+        std::string source;
+        Json answer;
+    } scripts[] = {
+        {"1+1", Json::array({2})},
+        {"String.raw`it's \"quoted\", a \\ back\nand a new line`", Json::array({tricky})},
+        {"document.getElementById('text').textContent", Json::array({"served"})},
+        {"void 0", Json::array({nullptr})},
+    };
+    for (const auto& script : scripts) EXPECT_EQ(inject(script.source), (Json{{"ok", script.answer}})) << script.source;
+    EXPECT_EQ(call("injectStyleCode", Json::array({"p { color: rgb(1, 2, 3); }"})), (Json{{"ok", Json::array()}}));
+    EXPECT_EQ(inject("getComputedStyle(document.getElementById('text')).color"),
+              (Json{{"ok", Json::array({"rgb(1, 2, 3)"})}}));
+
+    app().evaluate("iabCall('hide', [])");
+    EXPECT_TRUE(e2e::waitFor([&] { return !presented(); }));
+    app().evaluate("iabCall('show', [])");
+    EXPECT_TRUE(e2e::waitFor([&] { return presented(); }));
+    EXPECT_EQ(inject("1+1"), (Json{{"ok", Json::array({2})}})) << "the page stayed";
+
+    app().evaluate("iabCall('close', [])");
+    ASSERT_TRUE(heard("exit"));
+    e2e::waitFor([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(count("exit"), 1);
+    EXPECT_FALSE(plugin()->inAppBrowserViewController());
+}
+
+TEST_F(InAppBrowserTest, TheWindowsCloseButtonClosesIt) {
+    open(url("/page.html"));
+    ASSERT_TRUE(heard("loadstop"));
+    auto window = plugin()->inAppBrowserViewController();
+    ASSERT_TRUE(window);
+    GtkWidget* close = nullptr;
+    ASSERT_TRUE(e2e::waitFor([&] {
+        for (GtkWidget* widget : platform::GtkDisplay::widgetsForView(*window->toolbar()))
+            if (GTK_IS_BUTTON(widget) && gtk_widget_get_mapped(widget) &&
+                gtk_button_get_label(GTK_BUTTON(widget)) == window->closeButton()->displayTitle())
+                close = widget;
+        return close != nullptr;
+    })) << "the close button is not on screen";
+    gtk_button_clicked(GTK_BUTTON(close));
+    ASSERT_TRUE(heard("exit"));
+    EXPECT_FALSE(plugin()->inAppBrowserViewController());
+    EXPECT_TRUE(e2e::waitFor([&] { return platform::GtkDisplay::widgetsForView(*window->toolbar()).empty(); }))
+        << "the window left the screen";
+    EXPECT_EQ(count("exit"), 1);
+}
+
+TEST_F(InAppBrowserTest, AClosedPortGivesALoadError) {
+    const std::string address = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+    open(address);
+    ASSERT_TRUE(heard("loaderror"));
+    const Json error = events().back();
+    EXPECT_EQ(error.value("url", ""), address);
+    EXPECT_TRUE(error.contains("code"));
+    EXPECT_EQ(count("loadstop"), 0);
+}
+
+TEST_F(InAppBrowserTest, APageInTheWindowRunsNoCommandAndForgesNoAnswer) {
+    open(url("/page.html"));
+    ASSERT_TRUE(heard("loadstop"));
+    const auto openId = plugin()->callbackId();
+    ASSERT_TRUE(openId);
+    plugin()->inAppBrowserViewController()->webView()->stringByEvaluatingJavaScriptFromString(
+        "location.href = '/forge.html?id=" + *openId + "'");
+    ASSERT_TRUE(windowShows("tried"));
+    e2e::waitFor([] { return false; }, std::chrono::milliseconds(300));
+
+    for (const auto& line : app().harness().log().lines()) EXPECT_EQ(line.find("forged"), std::string::npos) << line;
+    for (const auto& event : events()) EXPECT_FALSE(event.is_array()) << "a forged answer: " << event.dump();
+    // The open callback still hears the window.
+    app().evaluate("iabCall('close', [])");
+    EXPECT_TRUE(heard("exit"));
+}
+
+TEST_F(InAppBrowserTest, CookieClearingSparesPersistentCookiesOrTheFileCookiesDomain) {
+    SoupCookie* spared = soup_cookie_new("kept", "k", BRSInAppBrowser::kSparedCookieDomain, "/", 3600);
+    bool added = false;
+    webkit_cookie_manager_add_cookie(
+        webkit_website_data_manager_get_cookie_manager(
+            webkit_web_context_get_website_data_manager(platform::WebKitGtkContext::legacy())),
+        spared, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+            *static_cast<bool*>(data) = true;
+        },
+        &added);
+    soup_cookie_free(spared);
+    ASSERT_TRUE(e2e::waitFor([&] { return added; }));
+    const std::string keptCookie = std::string("kept=k@") + BRSInAppBrowser::kSparedCookieDomain;
+
+    open(url("/cookies.html"));
+    ASSERT_TRUE(heard("loadstop"));
+    EXPECT_EQ(inject("document.cookie"), (Json{{"ok", Json::array({"session=s; persistent=p"})}}));
+
+    open(url("/page.html"), "_blank", "clearsessioncache=yes");
+    ASSERT_TRUE(heard("loadstop"));
+    EXPECT_EQ(inject("document.cookie"), (Json{{"ok", Json::array({"persistent=p"})}}));
+    const auto afterSession = storedCookies();
+    EXPECT_TRUE(std::count(afterSession.begin(), afterSession.end(), keptCookie)) << "spared";
+
+    open(url("/page.html"), "_blank", "clearcache=yes");
+    ASSERT_TRUE(heard("loadstop"));
+    EXPECT_EQ(inject("document.cookie"), (Json{{"ok", Json::array({""})}}));
+    EXPECT_EQ(storedCookies(), std::vector<std::string>{keptCookie});
+}
+
+// Last: it moves the game's web view off the start page, and brings it back.
+TEST_F(InAppBrowserTest, TheSelfTargetLoadsInTheGamesWebView) {
+    const auto start = app().engine()->URL();
+    ASSERT_TRUE(start);
+    open(url("/self.html"), "_self");
+    EXPECT_TRUE(app().waitForPage("document.title === 'Self'"));
+    EXPECT_EQ(app().engine()->URL()->absoluteString(), url("/self.html"));
+
+    app().engine()->loadRequest(platform::UrlRequest(*start));
+    EXPECT_TRUE(app().waitForPage("window.ready"));
+}
+
+}  // namespace
