@@ -13,6 +13,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/ui/View.h"
 #include "platform/web-gtk/GlibRunLoopPump.h"
+#include "platform/web-gtk/LongPressGate.h"
 #include "platform/web-gtk/WebKitGtkContext.h"
 #include "platform/web/ProcessPool.h"
 #include "platform/web/WebUserAgent.h"
@@ -303,6 +304,10 @@ WebKitGtkBackend::WebKitGtkBackend(WebViewKind kind, const WebViewConfiguration*
     g_object_set_data(G_OBJECT(view_), kOffscreenKey, offscreen_);
     park(GTK_WIDGET(view_));
     gtk_widget_show_all(offscreen_);
+    longPress_ = std::make_unique<LongPressGate>(GTK_WIDGET(view_), [this] {
+        auto view = client_ ? client_->view() : nullptr;
+        return view ? LongPressGate::recognizerOf(*view) : nullptr;
+    });
 
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_user_agent(settings, WebKitGtkContext::engineUserAgent().c_str());
@@ -325,6 +330,7 @@ WebKitGtkBackend::WebKitGtkBackend(WebViewKind kind, const WebViewConfiguration*
 }
 
 WebKitGtkBackend::~WebKitGtkBackend() {
+    longPress_.reset();
     while (!panels_.empty()) closePagePanel(panels_.back().get());
     g_cancellable_cancel(cancellable_);
     g_object_unref(cancellable_);

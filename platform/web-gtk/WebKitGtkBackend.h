@@ -19,6 +19,7 @@ typedef struct _WebKitScriptDialog WebKitScriptDialog;
 
 namespace platform {
 
+class LongPressGate;
 struct WebViewConfiguration;
 
 // The real backend of both web view kinds: one WebKit web view per instance.
@@ -37,6 +38,8 @@ struct WebViewConfiguration;
 //   except an "about:" document the API did not ask for (a frame's first document). Load reports
 //   are the main frame's only.
 // - Each load sends the client's user agent; the platform's default text stands for the engine's own.
+// - While a long-press recogniser watches the web view's content, long presses and right clicks
+//   do not reach the page (LongPressGate).
 // Main thread only. No engine callback outlives the backend.
 class WebKitGtkBackend final : public WebViewBackend,
                                public UserContentController::Observer,
@@ -127,6 +130,7 @@ private:
     std::string frameToken_;  // the secret part of the top frame's handler names
     std::vector<std::unique_ptr<MessageChannel>> channels_;
     std::vector<std::unique_ptr<PagePanel>> panels_;  // the older kind's panels on screen
+    std::unique_ptr<LongPressGate> longPress_;
 
     // Navigations the API started, waiting for their policy question (oldest first).
     std::deque<std::shared_ptr<Navigation>> requested_;
