@@ -13,6 +13,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/ui/View.h"
 #include "platform/web-gtk/GlibRunLoopPump.h"
+#include "platform/web-gtk/LongPressGate.h"
 #include "platform/web-gtk/WebKitGtkContext.h"
 #include "platform/web/ProcessPool.h"
 #include "platform/web/WebUserAgent.h"
@@ -26,8 +27,12 @@ constexpr const char* kOffscreenKey = "brs-offscreen-window";
 // The widget name of the older kind's page panels, and their buttons' responses.
 constexpr int kPanelOk = 0;
 constexpr int kPanelCancel = 1;
-// At most this many allowed navigations wait for their load to start (a sub-frame's never does).
+// At most this many allowed navigations wait for their load to start (a sub-frame's never does);
+// as many addresses of links and forms that sub-frames followed wait for their navigation.
 constexpr std::size_t kPendingLimit = 16;
+// The script world of the backend's own scripts that mark sub-frame navigations; a page's
+// scripts cannot reach it.
+constexpr const char* kFrameWorld = "brs-frames";
 
 std::string randomToken() {
     std::random_device device;
@@ -227,6 +232,15 @@ struct WebKitGtkBackend::Signals {
         auto* panel = static_cast<PagePanel*>(data);
         panel->backend->answerPagePanel(panel, response);
     }
+    static void frameNavigation(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+        JSCValue* value = webkit_javascript_result_get_js_value(result);
+        if (!value || !jsc_value_is_string(value)) return;
+        char* text = jsc_value_to_string(value);
+        auto& marks = static_cast<WebKitGtkBackend*>(self)->frameNavigations_;
+        marks.emplace_back(text ? text : "");
+        g_free(text);
+        if (marks.size() > kPendingLimit) marks.pop_front();
+    }
     static void scriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
         auto* channel = static_cast<MessageChannel*>(data);
         channel->backend->scriptMessage(channel->name, channel->topFrame, result);
@@ -279,8 +293,8 @@ std::shared_ptr<WebKitGtkBackend> WebKitGtkBackend::create(WebViewKind kind, con
     if (auto controller = backend->userContentController_.lock()) {
         controller->addObserver(backend);
         for (const auto& name : controller->scriptMessageHandlerNames()) backend->registerHandler(name);
-        backend->installFrameMarker();
     }
+    backend->installFrameMarker();
     return backend;
 }
 
@@ -303,6 +317,10 @@ WebKitGtkBackend::WebKitGtkBackend(WebViewKind kind, const WebViewConfiguration*
     g_object_set_data(G_OBJECT(view_), kOffscreenKey, offscreen_);
     park(GTK_WIDGET(view_));
     gtk_widget_show_all(offscreen_);
+    longPress_ = std::make_unique<LongPressGate>(GTK_WIDGET(view_), [this] {
+        auto view = client_ ? client_->view() : nullptr;
+        return view ? LongPressGate::recognizerOf(*view) : nullptr;
+    });
 
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_user_agent(settings, WebKitGtkContext::engineUserAgent().c_str());
@@ -325,6 +343,7 @@ WebKitGtkBackend::WebKitGtkBackend(WebViewKind kind, const WebViewConfiguration*
 }
 
 WebKitGtkBackend::~WebKitGtkBackend() {
+    longPress_.reset();
     while (!panels_.empty()) closePagePanel(panels_.back().get());
     g_cancellable_cancel(cancellable_);
     g_object_unref(cancellable_);
@@ -368,6 +387,10 @@ void WebKitGtkBackend::connectSignals() {
     g_signal_connect(view_, "load-failed", G_CALLBACK(Signals::loadFailed), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(Signals::processTerminated), this);
     g_signal_connect(view_, "script-dialog", G_CALLBACK(Signals::scriptDialog), this);
+    const std::string name = frameToken_ + "frame";
+    g_signal_connect(contentManager_, ("script-message-received::" + name).c_str(),
+                     G_CALLBACK(Signals::frameNavigation), this);
+    webkit_user_content_manager_register_script_message_handler_in_world(contentManager_, name.c_str(), kFrameWorld);
 }
 
 void WebKitGtkBackend::registerHandler(const std::string& name) {
@@ -414,8 +437,23 @@ void WebKitGtkBackend::scriptMessageHandlerRemoved(const std::string& name) {
 // no other frame can learn (the engine does not list handler names); the page posts as before.
 // The handler objects are kept reachable from the window: an unreachable one would be collected
 // and come back without the change. Documents loaded from now on get the current names.
+// In every sub-frame, a script of the backend's own world names the links and forms the frame
+// follows itself, before their navigation asks (see decidePolicy).
 void WebKitGtkBackend::installFrameMarker() {
     webkit_user_content_manager_remove_all_scripts(contentManager_);
+    const std::string marks =
+        "(function(){if(window===top)return;var h=window.webkit.messageHandlers['" + frameToken_ + "frame'];"
+        "function own(t){return !t||t==='_self';}"
+        "document.addEventListener('click',function(e){var n=e.target;"
+        "while(n&&!((n.tagName==='A'||n.tagName==='AREA')&&n.href))n=n.parentNode;"
+        "if(n&&own(n.target))h.postMessage(String(n.href));},true);"
+        "document.addEventListener('submit',function(e){var f=e.target;"
+        "if(f&&f.action&&own(f.target))h.postMessage(String(f.action));},true);})();";
+    WebKitUserScript* frameScript =
+        webkit_user_script_new_for_world(marks.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kFrameWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(contentManager_, frameScript);
+    webkit_user_script_unref(frameScript);
     Json names = Json::array();
     for (const auto& channel : channels_)
         if (!channel->topFrame) names.push_back(channel->name);
@@ -480,6 +518,18 @@ std::shared_ptr<Navigation> WebKitGtkBackend::takeNavigation(std::deque<std::sha
         }
     }
     return nullptr;
+}
+
+bool WebKitGtkBackend::takeFrameNavigation(const std::string& uri) {
+    for (auto it = frameNavigations_.begin(); it != frameNavigations_.end(); ++it) {
+        // A form's address, or the address of its query.
+        const bool form = uri.size() > it->size() && uri.compare(0, it->size(), *it) == 0 && uri[it->size()] == '?';
+        if (sameUri(*it, uri) || form) {
+            frameNavigations_.erase(it);
+            return true;
+        }
+    }
+    return false;
 }
 
 std::shared_ptr<Navigation> WebKitGtkBackend::loadRequest(std::shared_ptr<const UrlRequest> request) {
@@ -598,13 +648,16 @@ bool WebKitGtkBackend::decidePolicy(void* engineDecision, int type) {
     std::shared_ptr<Navigation> navigation = newWindow ? nullptr : takeNavigation(requested_, uriText);
     // The engine does not name the frame. A navigation counts as the main frame's when the API
     // asked for it, when it is a reload, a move in the history or a redirect of the main frame's
-    // load in progress, or when the user started it (a link, a form). Any other (a frame's own
-    // address, a script's move with no user action, an "about:" document) counts as a sub-frame's,
-    // so that a frame's address is never taken for the page's.
+    // load in progress, or when the user started it (a link, a form) outside a sub-frame. Any other
+    // (a frame's own address, a link or form a sub-frame follows, a script's move with no user
+    // action, an "about:" document) counts as a sub-frame's, so that a frame's address is never
+    // taken for the page's.
     const auto engineType = webkit_navigation_action_get_navigation_type(engineAction);
     const bool byUser = engineType != WEBKIT_NAVIGATION_TYPE_OTHER || webkit_navigation_action_is_user_gesture(engineAction);
     const bool redirect = webkit_navigation_action_is_redirect(engineAction) && provisional_ != nullptr;
-    const bool subframe = !navigation && (uriText.rfind("about:", 0) == 0 || (!byUser && !redirect));
+    const bool frameFollowed = !navigation && !newWindow && takeFrameNavigation(uriText);
+    const bool subframe =
+        !navigation && (uriText.rfind("about:", 0) == 0 || frameFollowed || (!byUser && !redirect));
     if (!navigation) {
         auto request = std::make_shared<UrlRequest>(uri ? Url::parse(uri) : std::nullopt);
         request->mainDocumentUrl = subframe && currentRequest_ ? currentRequest_->url : request->url;

@@ -19,6 +19,7 @@ typedef struct _WebKitScriptDialog WebKitScriptDialog;
 
 namespace platform {
 
+class LongPressGate;
 struct WebViewConfiguration;
 
 // The real backend of both web view kinds: one WebKit web view per instance.
@@ -33,10 +34,11 @@ struct WebViewConfiguration;
 //   shown and answered while a synchronous evaluation waits too.
 // - Every report reaches the client on a later run-loop turn. The policy question is answered when
 //   the client decides; the engine waits meanwhile.
-// - The engine does not say which frame a navigation is for: navigations count as the main frame's,
-//   except an "about:" document the API did not ask for (a frame's first document). Load reports
-//   are the main frame's only.
+// - The engine does not say which frame a navigation is for: see decidePolicy for how it is told.
+//   Load reports are the main frame's only.
 // - Each load sends the client's user agent; the platform's default text stands for the engine's own.
+// - While a long-press recogniser watches the web view's content, long presses and right clicks
+//   do not reach the page (LongPressGate).
 // Main thread only. No engine callback outlives the backend.
 class WebKitGtkBackend final : public WebViewBackend,
                                public UserContentController::Observer,
@@ -104,6 +106,8 @@ private:
     void installFrameMarker();
     std::shared_ptr<Navigation> expect(std::shared_ptr<const UrlRequest> request);
     std::shared_ptr<Navigation> takeNavigation(std::deque<std::shared_ptr<Navigation>>& list, const std::string& uri);
+    // Whether a sub-frame's script named `uri` as a link or form it follows (and forgets it).
+    bool takeFrameNavigation(const std::string& uri);
     void applyUserAgent();
     FrameInfo mainFrame() const;
     // Runs `task` on a later run-loop turn while the backend lives and has a client.
@@ -127,11 +131,13 @@ private:
     std::string frameToken_;  // the secret part of the top frame's handler names
     std::vector<std::unique_ptr<MessageChannel>> channels_;
     std::vector<std::unique_ptr<PagePanel>> panels_;  // the older kind's panels on screen
+    std::unique_ptr<LongPressGate> longPress_;
 
     // Navigations the API started, waiting for their policy question (oldest first).
     std::deque<std::shared_ptr<Navigation>> requested_;
     // Navigations allowed, waiting for their load to start.
     std::deque<std::shared_ptr<Navigation>> allowed_;
+    std::deque<std::string> frameNavigations_;  // links and forms sub-frames follow, oldest first
     std::shared_ptr<Navigation> provisional_;  // the main-frame load in progress
     std::shared_ptr<Navigation> committed_;    // the load of the document shown
     std::shared_ptr<const UrlRequest> currentRequest_;

@@ -242,6 +242,50 @@ TEST_F(WebKitBackendTest, NewerKindRefusesNavigationsAndReportsCancelledLoads) {
     EXPECT_EQ(navigation->errors[0].domain, kUrlErrorDomain);
 }
 
+TEST_F(WebKitBackendTest, LinksAndFormsASubFrameFollowsAreTheFramesOwn) {
+    auto view = WebView::create(Rect{0, 0, 320, 480});
+    auto navigation = std::make_shared<NavigationRecorder>();
+    navigation->allow = [](const NavigationAction& action) {
+        return action.request->url && action.request->url->host() != "elsewhere.example";
+    };
+    view->setNavigationDelegate(navigation);
+    view->loadHTMLString(
+        "<a id='top' href='https://elsewhere.example/top'>top</a><iframe srcdoc=\""
+        "<a id='link' href='https://elsewhere.example/link'><span>link</span></a>"
+        "<a id='out' target='_top' href='https://elsewhere.example/out'>out</a>"
+        "<form id='form' action='https://elsewhere.example/form'><input name='q' value='1'></form>\"></iframe>",
+        kBase);
+    ASSERT_TRUE(e2e::waitFor([&] { return navigation->finished != nullptr; }));
+    ASSERT_TRUE(e2e::waitFor([&] {
+        Json ready;
+        view->evaluateJavaScript("!!document.querySelector('iframe').contentDocument.getElementById('form')",
+                                 [&](const Json& value, const std::optional<Error>&) { ready = value; });
+        return e2e::waitFor([&] { return !ready.is_null(); }) && ready == true;
+    }));
+
+    struct Case {
+        std::string script;  // what the user does
+        std::string url;     // the navigation that asks
+        bool mainFrame;
+    };
+    const std::vector<Case> cases = {
+        {"frame.getElementById('link').firstChild.click()", "https://elsewhere.example/link", false},
+        {"frame.getElementById('form').requestSubmit()", "https://elsewhere.example/form?q=1", false},
+        {"frame.getElementById('out').click()", "https://elsewhere.example/out", true},
+        {"document.getElementById('top').click()", "https://elsewhere.example/top", true},
+    };
+    for (const auto& c : cases) {
+        navigation->actions.clear();
+        view->evaluateJavaScript("var frame = document.querySelector('iframe').contentDocument; " + c.script + "; 0");
+        ASSERT_TRUE(e2e::waitFor([&] { return !navigation->actions.empty(); })) << c.script;
+        const auto& action = navigation->actions.back();
+        EXPECT_EQ(action.request->url->absoluteString(), c.url) << c.script;
+        EXPECT_EQ(action.targetFrame.isMainFrame, c.mainFrame) << c.script;
+        EXPECT_EQ(action.request->mainDocumentUrl->absoluteString(), c.mainFrame ? c.url : kBase->absoluteString())
+            << c.script;
+    }
+}
+
 TEST_F(WebKitBackendTest, NewerKindRoutesScriptDialogsToItsUIDelegate) {
     auto view = WebView::create(Rect{0, 0, 320, 480});
     auto panels = std::make_shared<PanelAnswerer>();
