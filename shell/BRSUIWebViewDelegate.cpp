@@ -90,10 +90,6 @@ bool BRSUIWebViewDelegate::requestIsEqualToRequestAfterStrippingFragments(const 
     return withoutFragment(first->url->absoluteString()) == withoutFragment(second->url->absoluteString());
 }
 
-std::string BRSUIWebViewDelegate::evalForCurrentURL(platform::LegacyWebView& webView) {
-    return webView.stringByEvaluatingJavaScriptFromString("location.href");
-}
-
 bool BRSUIWebViewDelegate::shouldLoadRequest(const platform::UrlRequest& request) {
     const std::optional<std::string> scheme = request.url ? request.url->scheme() : std::nullopt;
     if (scheme && (*scheme == "mailto" || *scheme == "tel" || *scheme == "blob" || *scheme == "sms" || *scheme == "data"))
@@ -117,9 +113,10 @@ std::optional<bool> BRSUIWebViewDelegate::shouldStartLoadWithRequest(
     if (!topLevel) return shouldLoadRequest(*request);
 
     // A move to another fragment of the page shown is no page load. A request for the very address
-    // the page shows is one (a reload).
+    // the page shows is one (a reload). The page is compared as the web view showed it before the
+    // move: the engine may have moved already when it asks.
     if (requestIsEqualToRequestAfterStrippingFragments(request.get(), current.get()) &&
-        evalForCurrentURL(webView) != request->url->absoluteString())
+        current->url->absoluteString() != request->url->absoluteString())
         return true;
 
     switch (state_) {

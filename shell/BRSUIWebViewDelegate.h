@@ -43,8 +43,6 @@ public:
     // Both requests have a URL and their texts agree up to the first "#".
     static bool requestIsEqualToRequestAfterStrippingFragments(const platform::UrlRequest* first,
                                                                const platform::UrlRequest* second);
-    // The page's own idea of its address ("location.href").
-    static std::string evalForCurrentURL(platform::LegacyWebView& webView);
     // The rule for loads that are not top-level (sub-frames and sub-resources).
     static bool shouldLoadRequest(const platform::UrlRequest& request);
 

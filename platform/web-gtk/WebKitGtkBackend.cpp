@@ -54,6 +54,9 @@ bool sameUri(std::string_view a, std::string_view b) {
            });
 }
 
+// The text of an address up to its first "#".
+std::string_view withoutFragment(std::string_view text) { return text.substr(0, text.find('#')); }
+
 // A main-frame request names itself as the main document, as the platform's loads do.
 std::shared_ptr<const UrlRequest> asMainDocument(std::shared_ptr<const UrlRequest> request) {
     if (request->mainDocumentUrl) return request;
@@ -222,6 +225,9 @@ struct WebKitGtkBackend::Signals {
         static_cast<WebKitGtkBackend*>(self)->loadFailed(event, error);
         return TRUE;  // no error page of the engine's own: the shell shows its own
     }
+    static void uriChanged(WebKitWebView*, GParamSpec*, gpointer self) {
+        static_cast<WebKitGtkBackend*>(self)->uriChanged();
+    }
     static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
         static_cast<WebKitGtkBackend*>(self)->processTerminated();
     }
@@ -385,6 +391,7 @@ void WebKitGtkBackend::connectSignals() {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(Signals::loadChanged), this);
     g_signal_connect(view_, "load-failed", G_CALLBACK(Signals::loadFailed), this);
+    g_signal_connect(view_, "notify::uri", G_CALLBACK(Signals::uriChanged), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(Signals::processTerminated), this);
     g_signal_connect(view_, "script-dialog", G_CALLBACK(Signals::scriptDialog), this);
     const std::string name = frameToken_ + "frame";
@@ -708,6 +715,7 @@ void WebKitGtkBackend::loadChanged(int event) {
     const std::string uriText = uri ? uri : "";
     switch (event) {
     case WEBKIT_LOAD_STARTED: {
+        ++loadsStarted_;
         auto navigation = takeNavigation(allowed_, uriText);
         substitute_ = false;
         if (!navigation) navigation = std::make_shared<Navigation>(requestFor(uri));
@@ -769,6 +777,33 @@ void WebKitGtkBackend::loadFailed(int event, const void* engineError) {
     later([frame = mainFrame(), navigation, error = loadError(static_cast<const GError*>(engineError)),
            provisional](WebKitGtkBackend&, WebViewBackendClient& client) {
         client.didFailLoad(frame, navigation, error, provisional);
+    });
+}
+
+// A move to another fragment of the document shown loads nothing: the engine reports no load,
+// only its new address, and it does not wait for the answer to its policy question before it
+// moves. The request shown takes the new address on a later turn, after every navigation asked for
+// before the move has been decided with the address the page had until then.
+void WebKitGtkBackend::uriChanged() {
+    const char* uri = webkit_web_view_get_uri(view_);
+    if (!uri || !currentRequest_ || !currentRequest_->url) return;
+    const std::string uriText = uri;
+    const std::string shown = currentRequest_->url->absoluteString();
+    if (uriText == shown || withoutFragment(uriText) != withoutFragment(shown)) return;
+    // A load the API asked for names its address at once, before it starts.
+    if (std::any_of(requested_.begin(), requested_.end(), [&](const auto& navigation) {
+            const auto& url = navigation->request()->url;
+            return url && sameUri(url->absoluteString(), uriText);
+        }))
+        return;
+    RunLoop::main().post([weak = weak_from_this(), uriText, started = loadsStarted_] {
+        auto self = weak.lock();
+        // A document load that started meanwhile names the address itself when it commits.
+        if (!self || self->loadsStarted_ != started || !self->currentRequest_ || !self->currentRequest_->url) return;
+        const char* now = webkit_web_view_get_uri(self->view_);
+        if (!now || uriText != now) return;
+        if (withoutFragment(uriText) != withoutFragment(self->currentRequest_->url->absoluteString())) return;
+        self->currentRequest_ = requestFor(now);
     });
 }
 

@@ -117,6 +117,7 @@ private:
     bool decidePolicy(void* decision, int type);
     void loadChanged(int event);
     void loadFailed(int event, const void* error);
+    void uriChanged();
     void processTerminated();
     bool scriptDialog(void* dialog);
     void scriptMessage(const std::string& name, bool topFrame, void* result);
@@ -141,6 +142,7 @@ private:
     std::shared_ptr<Navigation> provisional_;  // the main-frame load in progress
     std::shared_ptr<Navigation> committed_;    // the load of the document shown
     std::shared_ptr<const UrlRequest> currentRequest_;
+    std::uint64_t loadsStarted_ = 0;           // main-frame loads started so far
     bool servesUrlLoadingHandlers_ = false;
     bool failed_ = false;                      // the load in progress reported its failure
     bool substitute_ = false;                  // the engine's empty document for a load it refused

@@ -125,9 +125,10 @@ TEST(GamePageTest, EverythingAtOnceAnsweredWithoutAFreezeAndKeptAcrossRuns) {
         // page's, and moves to fragments are no page loads.
         for (const auto& opened : first.app().device().openedUrls())
             EXPECT_EQ(opened.absoluteString().find("127.0.0.1"), std::string::npos) << opened.absoluteString();
-        EXPECT_FALSE(log.contains("Internal navigation rejected"));
-        EXPECT_FALSE(log.contains("Detected redirect"));
-        EXPECT_FALSE(log.contains("did not answer"));
+        for (const auto& line : log.lines()) {
+            for (const char* part : {"Internal navigation rejected", "Detected redirect", "did not answer"})
+                EXPECT_EQ(line.find(part), std::string::npos) << line;
+        }
         first.dumpLogOnFailure();
 
         platform::SimulatedDevice::shared().terminate();

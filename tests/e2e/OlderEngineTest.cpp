@@ -1,8 +1,11 @@
 // The whole app on the real engine with the older web view: the "vek" bridge end to end.
+#include <algorithm>
 #include <chrono>
 
 #include "platform/web-gtk/WebKitGtkBackend.h"
 #include "platform/web/LegacyWebView.h"
+#include "shell/BRSUIWebViewDelegate.h"
+#include "shell/BRSUIWebViewEngine.h"
 #include "tests/e2e/BridgeCases.h"
 
 namespace {
@@ -19,6 +22,55 @@ TEST_F(OlderEngineTest, RunsOnTheOlderWebView) {
 }
 
 E2E_BRIDGE_CASES(OlderEngineTest)
+
+TEST_F(OlderEngineTest, MovesToFragmentsOfTheLoadedPageAreNoPageLoads) {
+    // A link to a fragment, a script setting the hash and a step back in the history, each on its
+    // own after the page has loaded: none is a page load, and the bridge goes on answering (its
+    // answer also comes after the shell has decided on the move).
+    auto engine = std::dynamic_pointer_cast<BRSUIWebViewEngine>(app().engine());
+    ASSERT_TRUE(engine);
+    const auto tracker = engine->uiWebViewDelegate();
+    const auto state = tracker->state();
+    const auto loadCount = tracker->loadCount();
+    const std::size_t seen = app().harness().log().lines().size();
+    app().evaluate("(function () { var a = document.createElement('a'); a.id = 'toSec2'; a.href = '#sec2';"
+                   "  var s = document.createElement('div'); s.id = 'sec2'; s.style.marginTop = '3000px';"
+                   "  document.body.appendChild(a); document.body.appendChild(s); return 0; })()");
+    const struct {
+        const char* move;
+        const char* hash;
+    } moves[] = {{"document.getElementById('toSec2').click()", "#sec2"},
+                 {"location.hash = 'x'", "#x"},
+                 {"history.back()", "#sec2"},
+                 {"location.hash = 'x'", "#x"}};
+    for (const auto& [move, hash] : moves) {
+        SCOPED_TRACE(move);
+        app().evaluate(std::string("(function () { window.echoed = null; ") + move +
+                       "; return 0; })()");
+        ASSERT_TRUE(app().waitForPage(std::string("location.hash === '") + hash + "'"));
+        app().evaluate("(function () { brisel.exec(function (m) { echoed = m; }, null, 'Echo', 'echo', ['after']);"
+                       "  return 0; })()");
+        ASSERT_TRUE(app().waitForPage("window.echoed === 'after'"));
+    }
+    const auto lines = app().harness().log().lines();
+    for (std::size_t i = seen; i < lines.size(); ++i) {
+        for (const char* loadLine : {"Detected redirect", "Navigation started when state", "Unexpected didFinish",
+                                     "Finished load of:", "Resetting plugins due to page load."})
+            EXPECT_EQ(lines[i].find(loadLine), std::string::npos) << lines[i];
+    }
+    EXPECT_EQ(tracker->state(), state);
+    EXPECT_EQ(tracker->loadCount(), loadCount);
+
+    // A reload of the address shown is a page load.
+    engine->webView()->reload();
+    EXPECT_TRUE(e2e::waitFor([&] {
+        const auto now = app().harness().log().lines();
+        return std::any_of(now.begin() + static_cast<std::ptrdiff_t>(lines.size()), now.end(), [](const auto& line) {
+            return line.rfind("Finished load of: ", 0) == 0 && line.size() > 2 && line.substr(line.size() - 2) == "#x";
+        });
+    }));
+    ASSERT_TRUE(app().waitForPage("window.ready"));
+}
 
 TEST_F(OlderEngineTest, AnswersInsideASliceAreEvaluatedOneByOneAndRunInOrder) {
     // The fetched commands run in a slice, where each answer is evaluated at once, on its own.
