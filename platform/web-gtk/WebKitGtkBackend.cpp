@@ -654,17 +654,18 @@ bool WebKitGtkBackend::decidePolicy(void* engineDecision, int type) {
 
     std::shared_ptr<Navigation> navigation = newWindow ? nullptr : takeNavigation(requested_, uriText);
     // The engine does not name the frame. A navigation counts as the main frame's when the API
-    // asked for it, when it is a reload, a move in the history or a redirect of the main frame's
-    // load in progress, or when the user started it (a link, a form) outside a sub-frame. Any other
-    // (a frame's own address, a link or form a sub-frame follows, a script's move with no user
-    // action, an "about:" document) counts as a sub-frame's, so that a frame's address is never
-    // taken for the page's.
+    // asked for it, when it is a redirect while the main frame's document is not shown yet (the
+    // main frame is redirected only then), or, if it is no redirect, when it is a reload or a move
+    // in the history, or the user started it (a link, a form) outside a sub-frame. Any other (a
+    // frame's own address or its redirect, a link or form a sub-frame follows, a script's move with
+    // no user action, an "about:" document) counts as a sub-frame's, so that a frame's address is
+    // never taken for the page's.
     const auto engineType = webkit_navigation_action_get_navigation_type(engineAction);
     const bool byUser = engineType != WEBKIT_NAVIGATION_TYPE_OTHER || webkit_navigation_action_is_user_gesture(engineAction);
-    const bool redirect = webkit_navigation_action_is_redirect(engineAction) && provisional_ != nullptr;
+    const bool redirect = webkit_navigation_action_is_redirect(engineAction);
     const bool frameFollowed = !navigation && !newWindow && takeFrameNavigation(uriText);
-    const bool subframe =
-        !navigation && (uriText.rfind("about:", 0) == 0 || frameFollowed || (!byUser && !redirect));
+    const bool subframe = !navigation && (uriText.rfind("about:", 0) == 0 || frameFollowed ||
+                                          (redirect ? !uncommitted_ : !byUser));
     if (!navigation) {
         auto request = std::make_shared<UrlRequest>(uri ? Url::parse(uri) : std::nullopt);
         request->mainDocumentUrl = subframe && currentRequest_ ? currentRequest_->url : request->url;
@@ -716,6 +717,7 @@ void WebKitGtkBackend::loadChanged(int event) {
     switch (event) {
     case WEBKIT_LOAD_STARTED: {
         ++loadsStarted_;
+        uncommitted_ = true;
         auto navigation = takeNavigation(allowed_, uriText);
         substitute_ = false;
         if (!navigation) navigation = std::make_shared<Navigation>(requestFor(uri));
@@ -727,6 +729,7 @@ void WebKitGtkBackend::loadChanged(int event) {
         break;
     }
     case WEBKIT_LOAD_COMMITTED: {
+        uncommitted_ = false;
         if (provisional_ && uriText == "about:blank" && provisional_->request()->url &&
             provisional_->request()->url->scheme() != "about") {
             // The engine refused the load (a restricted port) and shows an empty document in its
@@ -754,6 +757,7 @@ void WebKitGtkBackend::loadChanged(int event) {
     }
     case WEBKIT_LOAD_FINISHED: {
         provisional_ = nullptr;
+        uncommitted_ = false;
         if (substitute_ || failed_) {
             substitute_ = false;  // the engine ends a failed or refused load with a finish too
             failed_ = false;
@@ -774,6 +778,7 @@ void WebKitGtkBackend::loadFailed(int event, const void* engineError) {
     const bool provisional = event != WEBKIT_LOAD_COMMITTED;
     auto navigation = provisional ? provisional_ : committed_;
     failed_ = true;
+    uncommitted_ = false;
     later([frame = mainFrame(), navigation, error = loadError(static_cast<const GError*>(engineError)),
            provisional](WebKitGtkBackend&, WebViewBackendClient& client) {
         client.didFailLoad(frame, navigation, error, provisional);

@@ -41,6 +41,10 @@ public:
     void serve(const std::string& path, std::string body, Headers headers = {}) {
         pages_[path] = Page{std::move(body), std::move(headers)};
     }
+    // Answers `path` with a temporary redirect to `location`.
+    void redirect(const std::string& path, const std::string& location) {
+        pages_[path] = Page{"", {{"Location", location}}, SOUP_STATUS_FOUND};
+    }
     // The paths asked for, in order.
     const std::vector<std::string>& requests() const { return requests_; }
 
@@ -48,6 +52,7 @@ private:
     struct Page {
         std::string body;
         Headers headers;
+        guint status = SOUP_STATUS_OK;
     };
 
     static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
@@ -62,7 +67,7 @@ private:
         SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
         for (const auto& [name, value] : page.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
         soup_message_headers_replace(headers, "Cache-Control", "no-store");
-        soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+        soup_server_message_set_status(message, page.status, nullptr);
         soup_server_message_set_response(message, "text/html; charset=utf-8", SOUP_MEMORY_COPY, page.body.data(),
                                          page.body.size());
     }

@@ -23,6 +23,7 @@
 #include "platform/web/LegacyWebView.h"
 #include "platform/web/WebView.h"
 #include "tests/e2e/E2eSupport.h"
+#include "tests/e2e/LoopbackServer.h"
 #include "tests/support/AppHarness.h"
 
 using namespace platform;
@@ -284,6 +285,33 @@ TEST_F(WebKitBackendTest, LinksAndFormsASubFrameFollowsAreTheFramesOwn) {
         EXPECT_EQ(action.request->mainDocumentUrl->absoluteString(), c.mainFrame ? c.url : kBase->absoluteString())
             << c.script;
     }
+}
+
+TEST_F(WebKitBackendTest, OnlyRedirectsBeforeThePageCommitsAreTheMainFrames) {
+    // The page is redirected, and so is its frame while the page is still loading.
+    e2e::LoopbackServer server;
+    ASSERT_NE(server.port(), 0);
+    server.redirect("/moved", server.url("/page"));
+    server.serve("/page", "<iframe src='/frame-moved'></iframe>");
+    server.redirect("/frame-moved", server.url("/frame"));
+    server.serve("/frame", "<p>frame</p>");
+    auto view = WebView::create(Rect{0, 0, 320, 480});
+    auto navigation = std::make_shared<NavigationRecorder>();
+    view->setNavigationDelegate(navigation);
+    view->loadRequest(UrlRequest(Url::parse(server.url("/moved"))));
+    ASSERT_TRUE(e2e::waitFor([&] { return navigation->finished != nullptr; }));
+
+    std::vector<std::pair<std::string, bool>> asked;
+    for (const auto& action : navigation->actions) {
+        asked.emplace_back(action.request->url->absoluteString(), action.targetFrame.isMainFrame);
+        if (!action.targetFrame.isMainFrame) {
+            EXPECT_EQ(action.request->mainDocumentUrl->absoluteString(), server.url("/page"));
+        }
+    }
+    EXPECT_EQ(asked, (std::vector<std::pair<std::string, bool>>{{server.url("/moved"), true},
+                                                                {server.url("/page"), true},
+                                                                {server.url("/frame-moved"), false},
+                                                                {server.url("/frame"), false}}));
 }
 
 TEST_F(WebKitBackendTest, NewerKindRoutesScriptDialogsToItsUIDelegate) {
