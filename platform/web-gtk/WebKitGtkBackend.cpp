@@ -240,6 +240,10 @@ struct WebKitGtkBackend::Signals {
     }
     static void frameNavigation(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
         JSCValue* value = webkit_javascript_result_get_js_value(result);
+        if (value && jsc_value_is_boolean(value)) {
+            static_cast<WebKitGtkBackend*>(self)->gestureInSubframe_ = jsc_value_to_boolean(value);
+            return;
+        }
         if (!value || !jsc_value_is_string(value)) return;
         char* text = jsc_value_to_string(value);
         auto& marks = static_cast<WebKitGtkBackend*>(self)->frameNavigations_;
@@ -444,12 +448,16 @@ void WebKitGtkBackend::scriptMessageHandlerRemoved(const std::string& name) {
 // no other frame can learn (the engine does not list handler names); the page posts as before.
 // The handler objects are kept reachable from the window: an unreachable one would be collected
 // and come back without the change. Documents loaded from now on get the current names.
-// In every sub-frame, a script of the backend's own world names the links and forms the frame
-// follows itself, before their navigation asks (see decidePolicy).
+// In every frame, a script of the backend's own world tells whether the user's last action (a
+// press, a click, a key) was in a sub-frame; in every sub-frame it also names the links and forms
+// the frame follows itself. Both arrive before the navigations they cause ask (see decidePolicy).
 void WebKitGtkBackend::installFrameMarker() {
     webkit_user_content_manager_remove_all_scripts(contentManager_);
     const std::string marks =
-        "(function(){if(window===top)return;var h=window.webkit.messageHandlers['" + frameToken_ + "frame'];"
+        "(function(){var h=window.webkit.messageHandlers['" + frameToken_ + "frame'],sub=window!==top;"
+        "['pointerdown','pointerup','click','keydown','keyup'].forEach(function(t){"
+        "window.addEventListener(t,function(e){if(e.isTrusted)h.postMessage(sub);},true);});"
+        "if(!sub)return;"
         "function own(t){return !t||t==='_self';}"
         "document.addEventListener('click',function(e){var n=e.target;"
         "while(n&&!((n.tagName==='A'||n.tagName==='AREA')&&n.href))n=n.parentNode;"
@@ -615,6 +623,7 @@ void WebKitGtkBackend::setAllowsInlineMediaPlayback(bool on) {
 // ---- Evaluation
 
 void WebKitGtkBackend::evaluateJavaScript(const std::string& script, std::function<void(EvaluationResult)> completion) {
+    gestureInSubframe_ = false;  // the engine runs the app's scripts as the user's action in the page
     auto* call = new EvaluationCall{weak_from_this(), std::move(completion), nullptr};
     webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         cancellable_, Signals::evaluated, call);
@@ -624,6 +633,7 @@ void WebKitGtkBackend::evaluateJavaScript(const std::string& script, std::functi
 // they report waits in the run loop, so no shell code runs inside this call.
 EvaluationResult WebKitGtkBackend::evaluateJavaScriptAndWait(const std::string& script,
                                                              std::function<void(EvaluationResult)> late) {
+    gestureInSubframe_ = false;
     auto wait = std::make_shared<WaitState>();
     wait->late = std::move(late);
     auto* call = new EvaluationCall{weak_from_this(), nullptr, wait};
@@ -656,12 +666,13 @@ bool WebKitGtkBackend::decidePolicy(void* engineDecision, int type) {
     // The engine does not name the frame. A navigation counts as the main frame's when the API
     // asked for it, when it is a redirect while the main frame's document is not shown yet (the
     // main frame is redirected only then), or, if it is no redirect, when it is a reload or a move
-    // in the history, or the user started it (a link, a form) outside a sub-frame. Any other (a
-    // frame's own address or its redirect, a link or form a sub-frame follows, a script's move with
-    // no user action, an "about:" document) counts as a sub-frame's, so that a frame's address is
-    // never taken for the page's.
+    // in the history, or the user started it (a link, a form, a script on the user's action) outside
+    // a sub-frame. Any other (a frame's own address or its redirect, a link or form a sub-frame
+    // follows, a script's move on a user action in a sub-frame or with no user action, an "about:"
+    // document) counts as a sub-frame's, so that a frame's address is never taken for the page's.
     const auto engineType = webkit_navigation_action_get_navigation_type(engineAction);
-    const bool byUser = engineType != WEBKIT_NAVIGATION_TYPE_OTHER || webkit_navigation_action_is_user_gesture(engineAction);
+    const bool byUser = engineType != WEBKIT_NAVIGATION_TYPE_OTHER ||
+                        (webkit_navigation_action_is_user_gesture(engineAction) && !gestureInSubframe_);
     const bool redirect = webkit_navigation_action_is_redirect(engineAction);
     const bool frameFollowed = !navigation && !newWindow && takeFrameNavigation(uriText);
     const bool subframe = !navigation && (uriText.rfind("about:", 0) == 0 || frameFollowed ||

@@ -139,6 +139,7 @@ private:
     // Navigations allowed, waiting for their load to start.
     std::deque<std::shared_ptr<Navigation>> allowed_;
     std::deque<std::string> frameNavigations_;  // links and forms sub-frames follow, oldest first
+    bool gestureInSubframe_ = false;           // the user's last action was in a sub-frame
     std::shared_ptr<Navigation> provisional_;  // the main-frame load in progress
     std::shared_ptr<Navigation> committed_;    // the load of the document shown
     std::shared_ptr<const UrlRequest> currentRequest_;
