@@ -554,7 +554,9 @@ std::shared_ptr<Navigation> WebKitGtkBackend::loadRequest(std::shared_ptr<const 
     if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(engineRequest)) {
         for (const auto& [name, value] : request->headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
     }
+    loadCalled_ = true;
     webkit_web_view_load_request(view_, engineRequest);
+    loadCalled_ = false;
     g_object_unref(engineRequest);
     return navigation;
 }
@@ -562,13 +564,17 @@ std::shared_ptr<Navigation> WebKitGtkBackend::loadRequest(std::shared_ptr<const 
 std::shared_ptr<Navigation> WebKitGtkBackend::loadHTMLString(const std::string& html, const std::optional<Url>& baseUrl) {
     const std::string base = baseUrl ? baseUrl->absoluteString() : "about:blank";
     auto navigation = expect(std::make_shared<const UrlRequest>(Url::parse(base)));
+    loadCalled_ = true;
     webkit_web_view_load_html(view_, html.c_str(), base.c_str());
+    loadCalled_ = false;
     return navigation;
 }
 
 std::shared_ptr<Navigation> WebKitGtkBackend::loadFileUrl(const Url& url, const Url& /*readAccessUrl*/) {
     auto navigation = expect(std::make_shared<const UrlRequest>(url));
+    loadCalled_ = true;
     webkit_web_view_load_uri(view_, url.absoluteString().c_str());
+    loadCalled_ = false;
     return navigation;
 }
 
@@ -796,22 +802,18 @@ void WebKitGtkBackend::loadFailed(int event, const void* engineError) {
     });
 }
 
-// A move to another fragment of the document shown loads nothing: the engine reports no load,
-// only its new address, and it does not wait for the answer to its policy question before it
-// moves. The request shown takes the new address on a later turn, after every navigation asked for
-// before the move has been decided with the address the page had until then.
+// A move to another fragment of the document shown (a link, a script, a step in the history)
+// loads nothing: the engine reports no load, only its new address, and it does not wait for the
+// answer to its policy question before it moves. The request shown takes the new address on a
+// later turn, so that every navigation asked for before the move is decided with the address the
+// page had until then.
 void WebKitGtkBackend::uriChanged() {
     const char* uri = webkit_web_view_get_uri(view_);
-    if (!uri || !currentRequest_ || !currentRequest_->url) return;
+    // A load the API asks for names its address at once, before it is decided or starts.
+    if (loadCalled_ || !uri || !currentRequest_ || !currentRequest_->url) return;
     const std::string uriText = uri;
     const std::string shown = currentRequest_->url->absoluteString();
     if (uriText == shown || withoutFragment(uriText) != withoutFragment(shown)) return;
-    // A load the API asked for names its address at once, before it starts.
-    if (std::any_of(requested_.begin(), requested_.end(), [&](const auto& navigation) {
-            const auto& url = navigation->request()->url;
-            return url && sameUri(url->absoluteString(), uriText);
-        }))
-        return;
     RunLoop::main().post([weak = weak_from_this(), uriText, started = loadsStarted_] {
         auto self = weak.lock();
         // A document load that started meanwhile names the address itself when it commits.

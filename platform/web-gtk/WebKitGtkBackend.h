@@ -144,6 +144,7 @@ private:
     std::shared_ptr<Navigation> committed_;    // the load of the document shown
     std::shared_ptr<const UrlRequest> currentRequest_;
     std::uint64_t loadsStarted_ = 0;           // main-frame loads started so far
+    bool loadCalled_ = false;                  // inside the engine's call that starts a load
     bool uncommitted_ = false;                 // a main-frame load started and its document is not shown yet
     bool servesUrlLoadingHandlers_ = false;
     bool failed_ = false;                      // the load in progress reported its failure

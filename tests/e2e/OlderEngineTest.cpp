@@ -24,9 +24,9 @@ TEST_F(OlderEngineTest, RunsOnTheOlderWebView) {
 E2E_BRIDGE_CASES(OlderEngineTest)
 
 TEST_F(OlderEngineTest, MovesToFragmentsOfTheLoadedPageAreNoPageLoads) {
-    // A link to a fragment, a script setting the hash and a step back in the history, each on its
-    // own after the page has loaded: none is a page load, and the bridge goes on answering (its
-    // answer also comes after the shell has decided on the move).
+    // A link to a fragment, a script setting the hash and steps back in the history (the page's and
+    // the app's), each on its own after the page has loaded: none is a page load, and the bridge goes
+    // on answering (its answer also comes after the shell has decided on the move).
     auto engine = std::dynamic_pointer_cast<BRSUIWebViewEngine>(app().engine());
     ASSERT_TRUE(engine);
     const auto tracker = engine->uiWebViewDelegate();
@@ -37,16 +37,21 @@ TEST_F(OlderEngineTest, MovesToFragmentsOfTheLoadedPageAreNoPageLoads) {
                    "  var s = document.createElement('div'); s.id = 'sec2'; s.style.marginTop = '3000px';"
                    "  document.body.appendChild(a); document.body.appendChild(s); return 0; })()");
     const struct {
-        const char* move;
+        const char* move;  // none: the app steps back
         const char* hash;
     } moves[] = {{"document.getElementById('toSec2').click()", "#sec2"},
                  {"location.hash = 'x'", "#x"},
                  {"history.back()", "#sec2"},
+                 {"location.hash = 'x'", "#x"},
+                 {nullptr, "#sec2"},
                  {"location.hash = 'x'", "#x"}};
     for (const auto& [move, hash] : moves) {
-        SCOPED_TRACE(move);
-        app().evaluate(std::string("(function () { window.echoed = null; ") + move +
-                       "; return 0; })()");
+        SCOPED_TRACE(move ? move : "goBack");
+        app().evaluate("window.echoed = null");
+        if (move)
+            app().evaluate(std::string("(function () { ") + move + "; return 0; })()");
+        else
+            engine->webView()->goBack();
         ASSERT_TRUE(app().waitForPage(std::string("location.hash === '") + hash + "'"));
         app().evaluate("(function () { brisel.exec(function (m) { echoed = m; }, null, 'Echo', 'echo', ['after']);"
                        "  return 0; })()");
