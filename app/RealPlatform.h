@@ -11,10 +11,6 @@ struct RealPlatformOptions {
     std::optional<std::string> openUrl;    // --open-url URL: handed to the app as if another app opened it
 };
 
-// Takes --screen and --open-url (each with its value) out of the arguments, leaving the others in
-// order for parseAppOptions; nullopt (after a message on stderr) when a value is missing or wrong.
-std::optional<RealPlatformOptions> takeRealPlatformOptions(int& argc, char** argv);
-
 // Before the application launches: sets the screen size and, when a display can be had and the
 // real web engine is built in, makes both web view kinds real, runs the main run loop with GLib,
 // routes the app's own URL schemes of the older web view to the URL loading, and shows the app in

@@ -10,8 +10,6 @@
 #include "platform/ui/SimulatedDevice.h"
 
 int main(int argc, char** argv) {
-    auto realOptions = takeRealPlatformOptions(argc, argv);
-    if (!realOptions) return 2;
     auto options = parseAppOptions(argc, argv, BRS_TEMPLATE_BUNDLE);
     if (!options) return 2;
     if (auto problem = startupProblem(*options)) {
@@ -25,7 +23,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    prepareRealPlatform(*realOptions);
+    prepareRealPlatform(options->onScreen);
     // Outside tests, URLs the app opens in the system go to the desktop.
     platform::Application::shared().setDesktopHandOffEnabled(true);
     if (options->exitAfter) {

@@ -24,11 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!batch || !batch->is_array()) return 0;
     for (auto& element : *batch) {
         auto command = BRSInvokedUrlCommand::commandFromJson(std::move(element));
-        const auto& arguments = command->arguments();
+        const auto& arguments = command.arguments();
         fuzz::require(arguments.is_array());
         for (std::size_t i = 0; i <= arguments.size(); ++i) {
             for (auto valueClass : kClasses) {
-                auto value = command->argumentAtIndex(i, nullptr, valueClass);
+                auto value = command.argumentAtIndex(i, nullptr, valueClass);
                 if (valueClass == BRSValueClass::Data && !value.is_null()) {
                     answer(BRSPluginResult::resultWithStatusMessageAsArrayBuffer(BRSCommandStatusOK, value.get_binary()));
                 }
@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         answer(BRSPluginResult::resultWithStatusMessageAsArray(BRSCommandStatusOK, arguments));
         answer(BRSPluginResult::resultWithStatusMessageAsMultipart(BRSCommandStatusOK, arguments));
-        if (command->callbackId()) {
-            answer(BRSPluginResult::resultWithStatusMessageAsString(BRSCommandStatusError, *command->callbackId()));
+        if (command.callbackId()) {
+            answer(BRSPluginResult::resultWithStatusMessageAsString(BRSCommandStatusError, *command.callbackId()));
         }
     }
     return 0;

@@ -264,25 +264,25 @@ bool BRSLocalStorage::copyFrom(const std::string& source, const std::string& des
 
 // ---- start-up fix-up
 
-void BRSLocalStorage::__fixupDatabaseLocationsWithBackupType(const std::string& backupType) {
-    __verifyAndFixDatabaseLocations();
-    __restoreLegacyDatabaseLocationsWithBackupType(backupType);
+void BRSLocalStorage::fixupDatabaseLocationsWithBackupType(const std::string& backupType) {
+    verifyAndFixDatabaseLocations();
+    restoreLegacyDatabaseLocationsWithBackupType(backupType);
 }
 
-void BRSLocalStorage::__verifyAndFixDatabaseLocations() {
+void BRSLocalStorage::verifyAndFixDatabaseLocations() {
     // The app's folder is its container; its own preference file lies there.
     const auto container = platform::AppContainer::current();
     const std::string preferenceFile = container->preferenceFilePath();
     auto dictionary = platform::readPropertyList(preferenceFile);
     if (!dictionary || !dictionary->is_object()) return;
-    if (!__verifyAndFixDatabaseLocationsWithAppPlistDict(*dictionary, container->root())) return;
+    if (!verifyAndFixDatabaseLocationsWithAppPlistDict(*dictionary, container->root())) return;
     const bool written = !platform::writePropertyList(preferenceFile, *dictionary);
     platform::UserDefaults::standard().synchronize();
     platform::log(format("Fix applied for database locations?: %@", written ? "YES" : "NO"));
 }
 
-bool BRSLocalStorage::__verifyAndFixDatabaseLocationsWithAppPlistDict(platform::Json& appPlistDict,
-                                                                     const std::string& appFolder) {
+bool BRSLocalStorage::verifyAndFixDatabaseLocationsWithAppPlistDict(platform::Json& appPlistDict,
+                                                                   const std::string& appFolder) {
     if (!appPlistDict.is_object()) return false;
     bool changed = false;
     for (const char* key : {"WebKitLocalStorageDatabasePathPreferenceKey", "WebDatabaseDirectory"}) {
@@ -296,7 +296,7 @@ bool BRSLocalStorage::__verifyAndFixDatabaseLocationsWithAppPlistDict(platform::
     return changed;
 }
 
-void BRSLocalStorage::__restoreLegacyDatabaseLocationsWithBackupType(const std::string& backupType) {
+void BRSLocalStorage::restoreLegacyDatabaseLocationsWithBackupType(const std::string& backupType) {
     const auto container = platform::AppContainer::current();
     const std::string library = container->libraryPath();
     const bool cloud = backupType == "cloud";

@@ -78,16 +78,17 @@ public:
     static bool copyFrom(const std::string& source, const std::string& destination,
                          std::optional<platform::Error>* error);
 
-    // The start-up fix-up; runs on every launch before the web view exists.
-    static void __fixupDatabaseLocationsWithBackupType(const std::string& backupType);
+    // The start-up fix-up; runs on every launch before the web view exists. (These four were known
+    // with a leading "__": __fixupDatabaseLocationsWithBackupType and so on.)
+    static void fixupDatabaseLocationsWithBackupType(const std::string& backupType);
     // Points web-database locations in the app's preference file that lie outside the app's
     // container back into it.
-    static void __verifyAndFixDatabaseLocations();
+    static void verifyAndFixDatabaseLocations();
     // Returns whether it changed the dictionary. `appFolder` is the app's container.
-    static bool __verifyAndFixDatabaseLocationsWithAppPlistDict(platform::Json& appPlistDict,
-                                                                const std::string& appFolder);
+    static bool verifyAndFixDatabaseLocationsWithAppPlistDict(platform::Json& appPlistDict,
+                                                              const std::string& appFolder);
     // Moves copies left by the other backup type back into place and records the type for the web view.
-    static void __restoreLegacyDatabaseLocationsWithBackupType(const std::string& backupType);
+    static void restoreLegacyDatabaseLocationsWithBackupType(const std::string& backupType);
 
 private:
     struct Report {

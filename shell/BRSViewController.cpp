@@ -141,7 +141,7 @@ void BRSViewController::viewDidLoad() {
     auto backup = briselSettingForKey(*settings_, "BackupWebStorage");
     std::string backupType = backup ? *backup : "cloud";
     setBriselSetting(*settings_, backupType, "BackupWebStorage");
-    BRSLocalStorage::__fixupDatabaseLocationsWithBackupType(backupType);
+    BRSLocalStorage::fixupDatabaseLocationsWithBackupType(backupType);
 
     if (!webView()) addEngineWebView();
 

@@ -268,10 +268,14 @@ std::optional<std::uint64_t> BRSFile::checkFreeDiskSpace(const std::string& path
     return FileManager::freeSpaceOfVolume(path);
 }
 
-bool BRSFile::isRegisteredRoot(const std::string& nativePath) const {
+bool BRSFile::isRootOfAnyFileSystem(BRSFileSystem& fileSystem, const BRSFilesystemURL& url) const {
+    if (!dynamic_cast<BRSLocalFilesystem*>(&fileSystem)) return false;
+    const auto path = fileSystem.filesystemPathForURL(url);
+    if (!path) return false;
+    const std::string& nativePath = *path;
     const std::string item = resolvingSymlinks(nativePath);
-    for (const auto& fileSystem : *fileSystems())
-        if (auto local = std::dynamic_pointer_cast<BRSLocalFilesystem>(fileSystem))
+    for (const auto& registered : *fileSystems())
+        if (auto local = std::dynamic_pointer_cast<BRSLocalFilesystem>(registered))
             if (local->fsRoot() == nativePath || resolvingSymlinks(local->fsRoot()) == item) return true;
     return false;
 }

@@ -101,8 +101,9 @@ private:
     void doCopyMove(const BRSInvokedUrlCommand& command, bool isCopy);
     void removeItem(const BRSInvokedUrlCommand& command, bool recursive);
     void readAs(const BRSInvokedUrlCommand& command, ReadKind kind);
-    // Whether the native path is the root of a registered local file system.
-    bool isRegisteredRoot(const std::string& nativePath) const;
+    // Whether the URL names the root of a registered local file system, under any of its names
+    // (the root of another file system, or a folder of "root"): such an item is never moved or removed.
+    bool isRootOfAnyFileSystem(BRSFileSystem& fileSystem, const BRSFilesystemURL& url) const;
     std::string persistentFileLocation() const;
 
     std::string rootDocsPath_;

@@ -266,6 +266,8 @@ void BRSFile::removeItem(const BRSInvokedUrlCommand& command, bool recursive) {
         return send(BRSFileSystem::ioError(BRSFileErrorNoModificationAllowed), command);
     const auto fileSystem = filesystemForURL(url);
     if (!fileSystem) return send(BRSFileSystem::ioError(BRSFileErrorNotFound), command);
+    if (isRootOfAnyFileSystem(*fileSystem, url))
+        return send(BRSFileSystem::ioError(BRSFileErrorNoModificationAllowed), command);
     send(recursive ? fileSystem->recursiveRemoveFileAtURL(url) : fileSystem->removeFileAtURL(url), command);
 }
 
@@ -294,11 +296,8 @@ void BRSFile::doCopyMove(const BRSInvokedUrlCommand& command, bool isCopy) {
     if (name.find(':') != std::string::npos || !isOneComponent(name))
         return send(BRSFileSystem::ioError(BRSFileErrorEncoding), command);
     if (!sourceFileSystem || !destinationFileSystem) return send(BRSFileSystem::ioError(BRSFileErrorNotFound), command);
-    // No file system's root may be moved away, under any of its names.
-    if (!isCopy)
-        if (auto path = sourceFileSystem->filesystemPathForURL(source);
-            path && std::dynamic_pointer_cast<BRSLocalFilesystem>(sourceFileSystem) && isRegisteredRoot(*path))
-            return send(BRSFileSystem::ioError(BRSFileErrorNoModificationAllowed), command);
+    if (!isCopy && isRootOfAnyFileSystem(*sourceFileSystem, source))
+        return send(BRSFileSystem::ioError(BRSFileErrorNoModificationAllowed), command);
 
     auto callback = answerLater(command);
     auto delegate = commandDelegate();

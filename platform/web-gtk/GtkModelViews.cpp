@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include <gtk/gtk.h>
 
@@ -26,6 +27,18 @@ bool isWebView(const View& view) {
 
 bool overlaps(const Rect& a, const Rect& b) {
     return a.x() < b.maxX() && b.x() < a.maxX() && a.y() < b.maxY() && b.y() < a.maxY();
+}
+
+// The parts of `area` that `cover` leaves free: up to four rectangles (above, below, left, right).
+std::vector<Rect> around(const Rect& area, const Rect& cover) {
+    std::vector<Rect> parts;
+    if (cover.y() > area.y()) parts.emplace_back(area.x(), area.y(), area.width(), cover.y() - area.y());
+    if (cover.maxY() < area.maxY()) parts.emplace_back(area.x(), cover.maxY(), area.width(), area.maxY() - cover.maxY());
+    const double top = std::max(area.y(), cover.y());
+    const double bottom = std::min(area.maxY(), cover.maxY());
+    if (cover.x() > area.x()) parts.emplace_back(area.x(), top, cover.x() - area.x(), bottom - top);
+    if (cover.maxX() < area.maxX()) parts.emplace_back(cover.maxX(), top, area.maxX() - cover.maxX(), bottom - top);
+    return parts;
 }
 
 int pixels(double value) { return static_cast<int>(value < 0 ? value - 0.5 : value + 0.5); }
@@ -53,6 +66,22 @@ void barItemClicked(GtkButton*, gpointer data) {
 // The colour of a bar of a style.
 Color barColor(int style) { return style == BarStyleBlack ? Color{0, 0, 0, 1} : Color{0.97, 0.97, 0.97, 1}; }
 
+// Light titles for the items of a black bar (the theme's own are dark), dimmed when disabled.
+void styleAsOnBlackBar(GtkWidget* button) {
+    static GtkCssProvider* const provider = [] {
+        GtkCssProvider* css = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(css,
+                                        "button.brs-on-black-bar label { color: #ffffff; }"
+                                        "button.brs-on-black-bar:disabled label { color: #808080; }",
+                                        -1, nullptr);
+        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        return css;
+    }();
+    static_cast<void>(provider);
+    gtk_style_context_add_class(gtk_widget_get_style_context(button), "brs-on-black-bar");
+}
+
 guint16 channel(double value) { return static_cast<guint16>(std::clamp(value, 0.0, 1.0) * 65535); }
 
 }  // namespace
@@ -69,12 +98,14 @@ struct GtkModelViews::Item {
     TextAlignment alignment = TextAlignment::Left;
     bool enabled = true;
     std::weak_ptr<BarButtonItem> barItem;  // a toolbar's item
+    bool onBlackBar = false;               // whether that toolbar is black
     std::shared_ptr<Color> fill = std::make_shared<Color>();  // read by the draw handler
     GtkWidget* widget = nullptr;
 
     bool sameSlot(const Item& other) const {
         return kind == other.kind && !view.owner_before(other.view) && !other.view.owner_before(view) &&
-               !barItem.owner_before(other.barItem) && !other.barItem.owner_before(barItem);
+               !barItem.owner_before(other.barItem) && !other.barItem.owner_before(barItem) &&
+               onBlackBar == other.onBlackBar;
     }
 };
 
@@ -99,8 +130,20 @@ void GtkModelViews::collect(View& view, Point origin, double opacity, const Skip
     if (view.isHidden() || view.alpha() <= 0 || (skip && skip(view))) return;
     const Rect frame{Point{origin.x + view.frame().x(), origin.y + view.frame().y()}, view.frame().size};
     if (isWebView(view)) {
-        // The page covers what lies behind it.
-        std::erase_if(items, [&](const Item& item) { return overlaps(item.frame, frame); });
+        // The page covers what lies behind it: of a background, only the parts around the page stay.
+        std::vector<Item> kept;
+        for (auto& item : items) {
+            if (!overlaps(item.frame, frame)) {
+                kept.push_back(std::move(item));
+            } else if (item.kind == Kind::Fill) {
+                for (const Rect& part : around(item.frame, frame)) {
+                    Item& piece = kept.emplace_back(item);
+                    piece.frame = part;
+                    piece.fill = std::make_shared<Color>(*item.fill);
+                }
+            }
+        }
+        items = std::move(kept);
         return;
     }
     opacity *= view.alpha();
@@ -134,6 +177,7 @@ void GtkModelViews::collect(View& view, Point origin, double opacity, const Skip
             Item& item = add(Kind::BarItem);
             item.frame = Rect{Point{frame.x() + frames[i].x(), frame.y() + frames[i].y()}, frames[i].size};
             item.barItem = barItem;
+            item.onBlackBar = toolbar->barStyle() == BarStyleBlack;
             item.text = barItem->displayTitle();
             item.enabled = barItem->isEnabled();
         }
@@ -163,6 +207,7 @@ void GtkModelViews::make(Item& item) {
         case Kind::BarItem:
             item.widget = gtk_button_new();
             gtk_button_set_relief(GTK_BUTTON(item.widget), GTK_RELIEF_NONE);
+            if (item.onBlackBar) styleAsOnBlackBar(item.widget);
             g_signal_connect_data(item.widget, "clicked", G_CALLBACK(barItemClicked),
                                   new std::weak_ptr<BarButtonItem>(item.barItem),
                                   [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<BarButtonItem>*>(data); },

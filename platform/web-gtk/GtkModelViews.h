@@ -18,7 +18,8 @@ class View;
 // its items as buttons that tap the model's items; a turning ActivityIndicatorView as a spinner.
 // Each at its frame, in the tree's painting order, with the opacity of its alpha and its ancestors'. Hidden views (and their
 // subviews) and web views (which the display shows itself) are not drawn; nor is a view that lies
-// behind a web view and overlaps it (the page covers it). Views for which `skip` says so are left
+// behind a web view and overlaps it (the page covers it), except for the parts of its background
+// that lie around the page. Views for which `skip` says so are left
 // out with their subviews.
 //
 // The layer follows the tree on each sync(): widgets are made again only when the set or order of

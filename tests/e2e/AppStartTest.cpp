@@ -2,65 +2,13 @@
 // nothing anywhere when it does.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
 #include <vector>
 
 #include "platform/core/FileManager.h"
 #include "platform/core/PropertyList.h"
+#include "tests/e2e/AppProcess.h"
 #include "tests/support/platform/TempFolder.h"
-
-extern char** environ;
-
-namespace {
-
-struct Outcome {
-    int exitCode = -1;
-    std::string errorText;
-};
-
-// Runs the app with `arguments` and XDG_DATA_HOME set; stops it after 10 seconds.
-Outcome runApp(const std::vector<std::string>& arguments, const std::string& dataHome, const std::string& errorFile) {
-    std::vector<std::string> words{BRS_APP_EXECUTABLE};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> variables{"XDG_DATA_HOME=" + dataHome};
-    for (char** variable = environ; *variable; ++variable) {
-        if (!std::string_view(*variable).starts_with("XDG_DATA_HOME=")) variables.emplace_back(*variable);
-    }
-    std::vector<char*> envp;
-    for (auto& variable : variables) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return {};
-
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return {};
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, platform::FileManager::contentsOfFile(errorFile).value_or("")};
-}
-
-}  // namespace
 
 TEST(AppStartTest, ABundleTheAppCannotRunStopsItAtOnceAndCreatesNothing) {
     TempFolder folder;
@@ -90,9 +38,13 @@ TEST(AppStartTest, ABundleTheAppCannotRunStopsItAtOnceAndCreatesNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments[1]);
-        const Outcome outcome = runApp(c.arguments, dataHome, errors);
+        e2e::AppProcessRun run;
+        run.arguments = c.arguments;
+        run.outputFile = errors;
+        run.dataHome = dataHome;
+        const auto outcome = e2e::runAppProcess(run);
         EXPECT_EQ(outcome.exitCode, 1);
-        EXPECT_NE(outcome.errorText.find(c.message), std::string::npos) << outcome.errorText;
+        EXPECT_NE(outcome.output.find(c.message), std::string::npos) << outcome.output;
         EXPECT_EQ(platform::FileManager::contentsOfDirectory(work), std::vector<std::string>{"data"});
         EXPECT_EQ(platform::FileManager::contentsOfDirectory(work + "/data"), std::vector<std::string>{"inner"});
         EXPECT_EQ(platform::FileManager::contentsOfDirectory(dataHome), std::vector<std::string>{});

@@ -1,19 +1,13 @@
 // A game page keeps its saves through the file service: the app itself on the real engine, run
 // twice on the same home folder.
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include "platform/core/FileManager.h"
+#include "tests/e2e/AppProcess.h"
 #include "tests/e2e/E2eApp.h"
-
-extern char** environ;
 
 namespace {
 
@@ -28,30 +22,14 @@ std::string filetextOf(const std::string& path) {
 // what it wrote on stdout and stderr; nullopt when it had to be stopped.
 std::optional<std::string> runApp(const std::string& bundle, const std::string& home, const std::string& output,
                                   int seconds) {
-    const std::string exitAfter = std::to_string(seconds);
-    std::vector<std::string> words = {BRS_APP_EXECUTABLE, "--bundle", bundle, "--home", home, "--exit-after", exitAfter};
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return std::nullopt;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds + 30);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return filetextOf(output);
+    e2e::AppProcessRun run;
+    run.arguments = {"--bundle", bundle, "--home", home, "--exit-after", std::to_string(seconds)};
+    run.outputFile = output;
+    run.withStdout = true;
+    run.limit = std::chrono::seconds(seconds + 30);
+    auto result = e2e::runAppProcess(run);
+    if (result.killed) return std::nullopt;
+    return std::move(result.output);
 }
 
 // The JSON the page reported after `marker`, or null.

@@ -3,6 +3,8 @@
 // fragments, an alert right after a command, a fetch of a bundle file, and local storage kept
 // across a backup, the loss of the engine's copy and a second run on the same container.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "app/RealPlatform.h"
 #include "platform/ui/Application.h"
@@ -61,6 +63,15 @@ const char* const kConfig = R"(<?xml version='1.0' encoding='utf-8'?>
 </widget>
 )";
 
+// Whether the file holds the text as the engine stores it (UTF-16, little-endian).
+bool holdsText(const fs::path& file, const std::string& text) {
+    std::string wide;
+    for (char c : text) wide += {c, '\0'};
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.find(wide) != std::string::npos;
+}
+
 // One run of the app on `container` (copied in before launch when given).
 class AppRun {
 public:
@@ -113,11 +124,11 @@ TEST(GamePageTest, EverythingAtOnceAnsweredWithoutAFreezeAndKeptAcrossRuns) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "no freeze";
         EXPECT_EQ(user.messages(), (std::vector<std::string>{"right after a command"}));
 
-        // The engine writes its copy on its own time: back up once it is there.
+        // The engine writes its copy on its own time (later on a busy machine): back up once the
+        // value is in its database or the database's log.
         auto& log = first.app().log();
         const std::string original = first.app().containerPath() + "/Library/Caches/file__0.localstorage";
-        EXPECT_TRUE(e2e::waitFor([&] { return fs::exists(original); }));
-        e2e::waitFor([] { return false; }, std::chrono::milliseconds(1500));
+        EXPECT_TRUE(e2e::waitFor([&] { return holdsText(original, "seven") || holdsText(original + "-wal", "seven"); }));
         first.app().viewController()->webViewEngine()->evaluateJavaScript("backUp()", nullptr);
         EXPECT_TRUE(first.saw("answered Backed up: localStorage database"));
 

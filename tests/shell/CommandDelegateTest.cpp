@@ -21,28 +21,10 @@
 
 using platform::Json;
 
-class CommandDelegateTest : public ::testing::Test {
+class CommandDelegateTest : public TestShellTest {
 protected:
-    void SetUp() override {
-        platform::resetProcessState();
-        platform::setClock(clock);
-        shell = std::make_unique<TestShell>();
-        log.clear();
-    }
-    void TearDown() override {
-        shell.reset();
-        platform::waitForGlobalQueue();
-        platform::resetProcessState();
-        platform::setClock(nullptr);
-    }
-
     BRSCommandDelegateImpl& delegate() { return shell->delegate(); }
-    BridgePage& page() { return shell->page(); }
     std::size_t evaluations() { return page().evaluatedScripts().size(); }
-
-    std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
-    platform::LogCapture log;
-    std::unique_ptr<TestShell> shell;
 };
 
 TEST_F(CommandDelegateTest, CallbackIdValidation) {

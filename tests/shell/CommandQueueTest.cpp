@@ -77,31 +77,13 @@ private:
 
 }  // namespace
 
-class CommandQueueTest : public ::testing::Test {
+class CommandQueueTest : public TestShellTest {
 protected:
-    void SetUp() override {
-        platform::resetProcessState();
-        platform::setClock(clock);
-        shell = std::make_unique<TestShell>();
-        log.clear();
-    }
-    void TearDown() override {
-        shell.reset();
-        platform::waitForGlobalQueue();
-        platform::resetProcessState();
-        platform::setClock(nullptr);
-    }
-
     BRSCommandQueue& queue() { return shell->queue(); }
-    BridgePage& page() { return shell->page(); }
     void run(const Json& batch) {
         queue().enqueueCommandBatch(batch.dump());
         queue().executePending();
     }
-
-    std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
-    platform::LogCapture log;
-    std::unique_ptr<TestShell> shell;
 };
 
 TEST_F(CommandQueueTest, EchoRoundTripWhateverTheCaseOfTheService) {

@@ -165,7 +165,7 @@ TEST(LocalStorageFixupTest, DatabaseLocationsOutsideTheAppFolderAreReplaced) {
     };
     for (const auto& c : cases) {
         Json dict = {{"WebDatabaseDirectory", c.value}, {"Other", "/var/x"}};
-        EXPECT_EQ(BRSLocalStorage::__verifyAndFixDatabaseLocationsWithAppPlistDict(dict, app), c.replaced) << c.value;
+        EXPECT_EQ(BRSLocalStorage::verifyAndFixDatabaseLocationsWithAppPlistDict(dict, app), c.replaced) << c.value;
         EXPECT_EQ(dict["WebDatabaseDirectory"], c.replaced ? Json(app + "/Library/WebKit") : c.value);
         EXPECT_EQ(dict["Other"], "/var/x");
     }

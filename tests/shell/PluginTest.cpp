@@ -53,14 +53,10 @@ void post(const std::string& name, std::shared_ptr<void> object = nullptr) {
 class PluginTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::resetProcessState();
         BRSClassRegistry::registerClass<RecordingPlugin>("RecordingPlugin");
         shell = std::make_unique<TestShell>();
     }
-    void TearDown() override {
-        shell.reset();
-        platform::resetProcessState();
-    }
+    void TearDown() override { shell.reset(); }
     std::shared_ptr<platform::View> engineView() { return shell->engine->engineWebView(); }
 
     std::unique_ptr<TestShell> shell;

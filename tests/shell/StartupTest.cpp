@@ -7,7 +7,7 @@
 #include "shell/BRSViewController.h"
 #include "shell/BRSWebViewEngineProtocol.h"
 #include "tests/support/AppHarness.h"
-#include "tests/support/RecordingEngine.h"
+#include "tests/support/TestEngine.h"
 #include "app/AppDelegate.h"
 #include "platform/ui/CookieStorage.h"
 #include "platform/ui/UrlCache.h"
@@ -15,8 +15,8 @@
 
 namespace {
 
-std::shared_ptr<RecordingEngine> engineOf(const AppHarness& app) {
-    return std::dynamic_pointer_cast<RecordingEngine>(app.viewController()->webViewEngine());
+std::shared_ptr<TestEngine> engineOf(const AppHarness& app) {
+    return std::dynamic_pointer_cast<TestEngine>(app.viewController()->webViewEngine());
 }
 
 std::string fileUrlOf(const AppHarness& app, const std::string& path) {
@@ -27,7 +27,7 @@ std::string fileUrlOf(const AppHarness& app, const std::string& path) {
 
 TEST(StartupTest, ColdStartLogsAndLoadsTheStartPage) {
     AppHarness app;
-    app.preference("BriselWebViewEngine", "RecordingEngine").beforeLaunch(registerEngines).launch();
+    app.preference("BriselWebViewEngine", "TestEngine").beforeLaunch(registerTestEngine).launch();
     EXPECT_TRUE(app.log().contains("Tarvin Brisel native platform version 5.0.1 is starting."));
     EXPECT_TRUE(app.log().contains("Multi-tasking -> Device: YES, App: YES"));
 
@@ -40,11 +40,11 @@ TEST(StartupTest, ColdStartLogsAndLoadsTheStartPage) {
 
     // The engine is registered as a plugin, its view fills the root view, behind everything.
     auto vc = app.viewController();
-    EXPECT_EQ(vc->pluginObjects().at("RecordingEngine"), engine);
+    EXPECT_EQ(vc->pluginObjects().at("TestEngine"), engine);
     EXPECT_EQ(engine->initializeCount, 1);
-    EXPECT_EQ(vc->view()->subviews().front(), engine->view);
-    EXPECT_EQ(engine->view->autoresizingMask(), 18u);
-    EXPECT_EQ(engine->view->frame(), vc->view()->bounds());
+    EXPECT_EQ(vc->view()->subviews().front(), engine->engineWebView());
+    EXPECT_EQ(engine->engineWebView()->autoresizingMask(), 18u);
+    EXPECT_EQ(engine->engineWebView()->frame(), vc->view()->bounds());
     // The process-wide user agent is the view controller's, and the lock is held for the first load.
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey("UserAgent"), vc->userAgent());
     EXPECT_EQ(vc->userAgentLock().token(), 1);
@@ -76,7 +76,7 @@ TEST(StartupTest, StartPageResolution) {
     for (const auto& c : cases) {
         AppHarness app;
         app.config("<content src=\"" + c.content + "\"/>").www("sub/page.html", "p");
-        app.preference("BriselWebViewEngine", "RecordingEngine").beforeLaunch(registerEngines).launch();
+        app.preference("BriselWebViewEngine", "TestEngine").beforeLaunch(registerTestEngine).launch();
         auto url = app.viewController()->appUrl();
         std::string expected = c.expected;
         if (expected.starts_with("<www>/")) {
@@ -92,8 +92,8 @@ TEST(StartupTest, MissingStartPageShowsTheMessageOrTheErrorPage) {
     {
         AppHarness app;
         app.config("<content src=\"missing.html\"/>")
-            .preference("BriselWebViewEngine", "RecordingEngine")
-            .beforeLaunch(registerEngines)
+            .preference("BriselWebViewEngine", "TestEngine")
+            .beforeLaunch(registerTestEngine)
             .launch();
         EXPECT_TRUE(app.log().contains("ERROR: Start Page at 'www/missing.html' was not found."));
         auto engine = engineOf(app);
@@ -105,9 +105,9 @@ TEST(StartupTest, MissingStartPageShowsTheMessageOrTheErrorPage) {
         AppHarness app;
         app.config("<content src=\"missing.html\"/>")
             .preference("ErrorUrl", "error.html?dropped=1")
-            .preference("BriselWebViewEngine", "RecordingEngine")
+            .preference("BriselWebViewEngine", "TestEngine")
             .www("error.html", "e")
-            .beforeLaunch(registerEngines)
+            .beforeLaunch(registerTestEngine)
             .launch();
         auto engine = engineOf(app);
         ASSERT_EQ(engine->requests.size(), 1u);
@@ -125,15 +125,15 @@ TEST(StartupTest, EngineChoiceFallsBackAndRegistersUnderTheWantedName) {
         std::string defaultName;
         std::string expectedClass;
     } cases[] = {
-        {"NoSuchEngine", "RecordingEngine", "RecordingEngine"},
-        {"RefusingEngine", "RecordingEngine", "RecordingEngine"},
-        {"RecordingEngine", "RefusingEngine", "RecordingEngine"},
+        {"NoSuchEngine", "TestEngine", "TestEngine"},
+        {"RefusingEngine", "TestEngine", "TestEngine"},
+        {"TestEngine", "RefusingEngine", "TestEngine"},
     };
     for (const auto& c : cases) {
         AppHarness app;
         app.preference("BriselWebViewEngine", c.wanted)
             .preference("BriselDefaultWebViewEngine", c.defaultName)
-            .beforeLaunch(registerEngines)
+            .beforeLaunch(registerTestEngine)
             .launch();
         auto vc = app.viewController();
         auto plugin = vc->pluginObjects().at(c.wanted);
@@ -163,11 +163,11 @@ TEST(StartupTest, ColourGrammar) {
 
 TEST(StartupTest, BackgroundColourAndOrientations) {
     AppHarness app;
-    app.preference("BriselWebViewEngine", "RecordingEngine")
+    app.preference("BriselWebViewEngine", "TestEngine")
         .preference("BackgroundColor", "#0000FF")
         .info("UISupportedInterfaceOrientations",
               platform::Json::array({"UIInterfaceOrientationPortrait", "UIInterfaceOrientationLandscapeLeft", "Bogus"}))
-        .beforeLaunch(registerEngines)
+        .beforeLaunch(registerTestEngine)
         .launch();
     auto vc = app.viewController();
     EXPECT_EQ(vc->webView()->backgroundColor(), platform::Color::fromRGBA(0, 0, 1, 1));
@@ -180,10 +180,10 @@ TEST(StartupTest, BackgroundColourAndOrientations) {
 
 TEST(StartupTest, UserAgentFromSettingsIsFixedAtFirstUse) {
     AppHarness app;
-    app.preference("BriselWebViewEngine", "RecordingEngine")
+    app.preference("BriselWebViewEngine", "TestEngine")
         .preference("OverrideUserAgent", "Game/1.0")
         .preference("AppendUserAgent", "Extra")
-        .beforeLaunch(registerEngines)
+        .beforeLaunch(registerTestEngine)
         .launch();
     auto vc = app.viewController();
     EXPECT_EQ(vc->userAgent(), "Game/1.0 Extra");
@@ -194,10 +194,10 @@ TEST(StartupTest, UserAgentFromSettingsIsFixedAtFirstUse) {
 TEST(StartupTest, LocalBackupStartsTheStoragePlugin) {
     for (const char* type : {"local", "Local"}) {
         AppHarness app;
-        app.preference("BriselWebViewEngine", "RecordingEngine")
+        app.preference("BriselWebViewEngine", "TestEngine")
             .preference("BackupWebStorage", type)
             .feature("LocalStorage", "NoSuchStorageClass")
-            .beforeLaunch(registerEngines)
+            .beforeLaunch(registerTestEngine)
             .launch();
         bool started = app.log().contains(
             "BRSPlugin class NoSuchStorageClass (pluginName: localstorage) does not exist.");
@@ -207,7 +207,7 @@ TEST(StartupTest, LocalBackupStartsTheStoragePlugin) {
 
 TEST(AppDelegateTest, UrlCacheCookiesAndOpenedUrls) {
     AppHarness app;
-    app.preference("BriselWebViewEngine", "RecordingEngine").beforeLaunch(registerEngines).launch();
+    app.preference("BriselWebViewEngine", "TestEngine").beforeLaunch(registerTestEngine).launch();
     auto cache = platform::UrlCache::shared();
     EXPECT_EQ(cache->memoryCapacity(), 8388608u);
     EXPECT_EQ(cache->diskCapacity(), 33554432u);

@@ -10,7 +10,8 @@
 #include "shell/BRSUserAgentUtil.h"
 #include "shell/BRSViewController.h"
 #include "tests/support/AppHarness.h"
-#include "tests/support/RecordingEngine.h"
+#include "shell/BRSClassRegistry.h"
+#include "tests/support/TestEngine.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ public:
 class MemoryWarningController : public BRSViewController {};
 
 void registerTestClasses() {
-    registerEngines();
+    registerTestEngine();
     BRSClassRegistry::registerClass<CountingPlugin>("CountingPlugin");
     BRSClassRegistry::registerClass<CountingPlugin>("TestApp.QualifiedPlugin");
 }
@@ -38,7 +39,7 @@ struct LaunchedApp {
     LaunchedApp() {
         CountingPlugin::initializations = 0;
         CountingPlugin::disposals = 0;
-        app.preference("BriselWebViewEngine", "RecordingEngine")
+        app.preference("BriselWebViewEngine", "TestEngine")
             .feature("First", "CountingPlugin")
             .feature("Second", "CountingPlugin")
             .feature("Qualified", "QualifiedPlugin")
@@ -47,7 +48,7 @@ struct LaunchedApp {
             .launch();
     }
     std::shared_ptr<BRSViewController> vc() { return app.viewController(); }
-    std::shared_ptr<RecordingEngine> engine() { return std::dynamic_pointer_cast<RecordingEngine>(vc()->webViewEngine()); }
+    std::shared_ptr<TestEngine> engine() { return std::dynamic_pointer_cast<TestEngine>(vc()->webViewEngine()); }
 };
 
 }  // namespace
@@ -76,7 +77,7 @@ TEST(PluginRegistryTest, OneInstancePerClassFoundWithoutRegardToCase) {
     // Registration order is the order names were first registered.
     auto registered = vc->registeredPlugins();
     ASSERT_EQ(registered.size(), 3u);
-    EXPECT_EQ(registered[0], vc->pluginObjects().at("RecordingEngine"));
+    EXPECT_EQ(registered[0], vc->pluginObjects().at("TestEngine"));
     EXPECT_EQ(registered[1], first);
     EXPECT_EQ(registered[2], qualified);
 
@@ -200,7 +201,7 @@ TEST(TeardownTest, DisposesPluginsReleasesTheLockAndBlanksThePage) {
     EXPECT_EQ(plugin->viewController(), nullptr);
     EXPECT_EQ(engine->htmls.back(), "about:blank");
     EXPECT_TRUE(vc->pluginObjects().empty());
-    EXPECT_EQ(engine->view->superview(), nullptr);
+    EXPECT_EQ(engine->engineWebView()->superview(), nullptr);
     EXPECT_EQ(vc->webViewEngine(), nullptr);
 
     // No more life-cycle handling after teardown.

@@ -14,18 +14,19 @@ bool TestEngine::initWithFrame(const platform::Rect& frame) {
 }
 
 bool TestEngine::loadRequest(const platform::UrlRequest& request) {
-    requests_.push_back(request);
-    url_ = request.url;
+    requests.push_back(request);
+    url = request.url;
     return true;
 }
 
 bool TestEngine::loadHTMLString(const std::string& html, const std::optional<platform::Url>& baseURL) {
-    html_.push_back(html);
-    url_ = baseURL;
+    htmls.push_back(html);
+    url = baseURL;
     return true;
 }
 
 void TestEngine::evaluateJavaScript(const std::string& script, EvaluationCompletion completion) {
+    scripts.push_back(script);
     platform::Json result = page_.evaluate(script);
     if (completion) completion(result, std::nullopt);
 }
@@ -36,7 +37,10 @@ void TestEngine::fetchCommands() {
     if (queue) queue->fetchCommandsFromJs();
 }
 
-void registerTestEngine() { BRSClassRegistry::registerClass<TestEngine>(TestEngine::kClassName); }
+void registerTestEngine() {
+    BRSClassRegistry::registerClass<TestEngine>(TestEngine::kClassName);
+    BRSClassRegistry::registerClass<RefusingEngine>(RefusingEngine::kClassName);
+}
 
 TestShell::TestShell() {
     registerTestPlugins();

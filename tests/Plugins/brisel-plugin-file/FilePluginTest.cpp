@@ -191,6 +191,8 @@ TEST_F(FilePluginTest, RootsAreNeverRemovedOrMoved) {
     // Documents is the root of "persistent" and "documents", and a folder of "root".
     EXPECT_EQ(call("moveTo", {"brsfile://localhost/documents/", "brsfile://localhost/temporary/", "saves"}), io(6));
     EXPECT_EQ(call("moveTo", {"brsfile://localhost/root" + app.documents(), "brsfile://localhost/temporary/", "d"}), io(6));
+    EXPECT_EQ(call("removeRecursively", {"brsfile://localhost/root" + app.documents()}), io(6));
+    EXPECT_EQ(call("removeRecursively", {"brsfile://localhost/root" + app.documents() + "/saves/.."}), io(6));
     EXPECT_EQ(contentOf(app.documents() + "/saves/slot1.json"), "{\"level\":3}");
 }
 

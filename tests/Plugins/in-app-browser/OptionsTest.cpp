@@ -4,20 +4,13 @@
 #include <string>
 
 #include "Plugins/in-app-browser/BRSInAppBrowserOptions.h"
-#include "platform/core/Process.h"
 #include "platform/ui/ViewController.h"
 
 namespace {
 
 using Options = BRSInAppBrowserOptions;
 
-class OptionsTest : public ::testing::Test {
-protected:
-    void SetUp() override { platform::resetProcessState(); }
-    void TearDown() override { platform::resetProcessState(); }
-};
-
-TEST_F(OptionsTest, TheEmptyTextGivesTheDefaults) {
+TEST(OptionsTest, TheEmptyTextGivesTheDefaults) {
     const auto options = Options::parseOptions("");
     EXPECT_TRUE(options->location());
     EXPECT_TRUE(options->toolbar());
@@ -32,7 +25,7 @@ TEST_F(OptionsTest, TheEmptyTextGivesTheDefaults) {
         EXPECT_FALSE(off);
 }
 
-TEST_F(OptionsTest, PiecesAreSplitReadAndSkippedAsWritten) {
+TEST(OptionsTest, PiecesAreSplitReadAndSkippedAsWritten) {
     struct Case {
         std::string text;
         bool location, toolbar, hidden;
@@ -64,7 +57,7 @@ TEST_F(OptionsTest, PiecesAreSplitReadAndSkippedAsWritten) {
     }
 }
 
-TEST_F(OptionsTest, TextOptionsKeepTheTextAsWritten) {
+TEST(OptionsTest, TextOptionsKeepTheTextAsWritten) {
     auto options = Options::parseOptions("closebuttoncaption=Close,toolbarposition=TOP,presentationstyle=PageSheet");
     EXPECT_EQ(options->closebuttoncaption(), "Close");
     EXPECT_EQ(options->toolbarposition(), "TOP");
@@ -80,7 +73,7 @@ TEST_F(OptionsTest, TextOptionsKeepTheTextAsWritten) {
     EXPECT_EQ(options->transitionstyle(), "0");
 }
 
-TEST_F(OptionsTest, StyleWordsMapToThePlatformsStyles) {
+TEST(OptionsTest, StyleWordsMapToThePlatformsStyles) {
     struct Case {
         std::string text;
         int presentation, transition;
