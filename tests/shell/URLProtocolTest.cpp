@@ -9,7 +9,6 @@
 
 #include "platform/core/FileManager.h"
 #include "platform/core/Json.h"
-#include "platform/core/Process.h"
 #include "platform/core/UrlLoading.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "shell/BRSURLProtocol.h"
@@ -59,7 +58,6 @@ struct Recorder : UrlProtocolClient {
 class URLProtocolTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetProcessState();
         UrlLoading::registerProtocolClass<BRSURLProtocol>("BRSURLProtocol");
         PhotoLibrary::setFolder(folder.path());
         photo = *PhotoLibrary::addItem({"P1", "IMG_0001.JPG", std::nullopt, std::nullopt, std::nullopt}, "\xFF\xD8jpeg bytes");

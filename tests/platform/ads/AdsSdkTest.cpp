@@ -41,7 +41,6 @@ struct Reports : BannerViewDelegate, InterstitialDelegate, RewardedVideoDelegate
 class AdsSdkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetProcessState();
         setClock(clock);
     }
     void TearDown() override {

@@ -24,7 +24,6 @@ namespace {
 class ConsentSdkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetProcessState();
         setClock(clock);
         AppContainer::setCurrent(std::make_shared<AppContainer>(folder.path()));
     }

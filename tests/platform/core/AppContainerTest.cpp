@@ -30,7 +30,6 @@ private:
 class AppContainerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetProcessState();
         FileManager::createDirectory(folder / "App.bundle");
         writePropertyList(folder / "App.bundle/Info.plist", {{"CFBundleIdentifier", "com.example.game"}});
         Bundle::setMain(folder / "App.bundle");

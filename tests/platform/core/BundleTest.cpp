@@ -16,7 +16,6 @@ namespace {
 class BundleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetProcessState();
         path = folder / "App.bundle";
         FileManager::createDirectory(path + "/www/css");
         FileManager::createDirectory(path + "/de.lproj");

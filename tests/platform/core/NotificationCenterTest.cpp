@@ -6,7 +6,6 @@
 using namespace platform;
 
 TEST(NotificationCenterTest, OrderSenderFilterRemovalAndDeadOwners) {
-    resetProcessState();
     auto& center = NotificationCenter::defaultCenter();
     auto sender = std::make_shared<int>(1);
     auto other = std::make_shared<int>(2);

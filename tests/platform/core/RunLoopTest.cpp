@@ -12,7 +12,6 @@ using namespace std::chrono_literals;
 class RunLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetProcessState();
         clock = std::make_shared<ManualClock>();
         setClock(clock);
     }

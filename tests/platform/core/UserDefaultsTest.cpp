@@ -18,7 +18,6 @@ namespace {
 class UserDefaultsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetProcessState();
         ASSERT_FALSE(FileManager::createDirectory(folder / "App.bundle"));
         ASSERT_FALSE(writePropertyList(folder / "App.bundle/Info.plist", {{"CFBundleIdentifier", "com.example.game"}}));
         launch();

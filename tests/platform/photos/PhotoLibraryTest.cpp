@@ -6,7 +6,6 @@
 #include <variant>
 
 #include "platform/core/FileManager.h"
-#include "platform/core/Process.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "tests/support/platform/TempFolder.h"
 
@@ -42,7 +41,6 @@ Url url(const std::string& text) { return *Url::parse(text); }
 class PhotoLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetProcessState();
         PhotoLibrary::setFolder(folder.path());
     }
 

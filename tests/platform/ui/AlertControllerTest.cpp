@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "platform/core/Process.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Screen.h"
@@ -13,7 +12,6 @@ namespace {
 class AlertControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetProcessState();
         window = std::make_shared<Window>(Screen::main().bounds());
         window->setRootViewController(root);
         window->makeKeyAndVisible();

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "platform/core/Process.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/SimulatedDevice.h"
 #include "platform/ui/View.h"
@@ -20,13 +19,11 @@ public:
 class LayoutConstraintTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetProcessState();
         window = std::make_shared<Window>(Rect{0, 0, 375, 812});
         window->setRootViewController(std::make_shared<ViewController>());
         window->makeKeyAndVisible();
         root = window->rootViewController()->view();
     }
-    void TearDown() override { resetProcessState(); }
 
     // Pins the strip's left, right and bottom edges to the root view's safe area.
     std::vector<std::shared_ptr<LayoutConstraint>> pin(const std::shared_ptr<View>& strip) {

@@ -59,7 +59,6 @@ private:
 class SimulatedDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetProcessState();
         const char* names[] = {
             "UIApplicationDidFinishLaunchingNotification",     "UIApplicationWillResignActiveNotification",
             "UIApplicationDidEnterBackgroundNotification",     "UIApplicationWillEnterForegroundNotification",
