@@ -34,13 +34,7 @@ std::optional<std::string> BRSAssetLibraryFilesystem::getMimeTypeFromPath(const 
 }
 
 Json BRSAssetLibraryFilesystem::makeEntryForPath(const std::string& fullPath, bool isDirectory) {
-    std::string path = fullPath;
-    if (isDirectory && (path.empty() || path.back() != '/')) path += '/';
-    Json entry = {{"isFile", !isDirectory},
-                  {"isDirectory", isDirectory},
-                  {"fullPath", path},
-                  {"name", lastPathComponent(fullPath)},
-                  {"filesystemName", name()}};
+    Json entry = entryRecord(fullPath, lastPathComponent(fullPath), isDirectory);
     if (auto text = transformedUrlText(platform::Url::parse("assets-library:/" + fullPath))) entry["nativeURL"] = *text;
     return entry;
 }

@@ -94,9 +94,7 @@ std::string binaryString(std::span<const std::uint8_t> bytes) {
 
 // The absolute text of a folder's file URL, with "/" at the end when the folder exists.
 std::string folderUrlText(const std::string& path) {
-    std::string text = platform::Url::fileUrl(path).absoluteString();
-    if (FileManager::isDirectory(path) && !text.ends_with('/')) text += '/';
-    return text;
+    return BRSLocalFilesystem::fileUrlOfItem(path).absoluteString();
 }
 
 // Background work never throws out of its task: a failure that raised (no memory for a large
@@ -108,11 +106,6 @@ void guarded(const BRSFileSystem::ResultCallback& callback, Work work) {
     } catch (const std::exception&) {
         callback(BRSFileSystem::ioError(BRSFileErrorNotFound));
     }
-}
-
-bool isOneComponent(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos;
 }
 
 }  // namespace
@@ -293,7 +286,7 @@ void BRSFile::doCopyMove(const BRSInvokedUrlCommand& command, bool isCopy) {
     }
     if (!newName.is_string()) return send(BRSFileSystem::ioError(BRSFileErrorEncoding), command);
     const std::string name = newName.get<std::string>();
-    if (name.find(':') != std::string::npos || !isOneComponent(name))
+    if (!BRSFileSystem::isValidNewName(name))
         return send(BRSFileSystem::ioError(BRSFileErrorEncoding), command);
     if (!sourceFileSystem || !destinationFileSystem) return send(BRSFileSystem::ioError(BRSFileErrorNotFound), command);
     if (!isCopy && isRootOfAnyFileSystem(*sourceFileSystem, source))

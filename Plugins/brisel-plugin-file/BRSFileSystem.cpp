@@ -1,5 +1,10 @@
 #include "Plugins/brisel-plugin-file/BRSFileSystem.h"
 
+bool BRSFileSystem::isValidNewName(std::string_view name) {
+    constexpr std::string_view kRefused(":/\0", 3);
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(kRefused) == std::string_view::npos;
+}
+
 std::string BRSFileSystem::lastPathComponent(const std::string& path) {
     std::string_view text = path;
     while (text.size() > 1 && text.back() == '/') text.remove_suffix(1);
@@ -14,6 +19,17 @@ BRSPluginResult::Ptr BRSFileSystem::ioError(std::int32_t error) {
 
 BRSPluginResult::Ptr BRSFileSystem::error(std::int32_t error) {
     return BRSPluginResult::resultWithStatusMessageAsInt(BRSCommandStatusError, error);
+}
+
+platform::Json BRSFileSystem::entryRecord(const std::string& fullPath, const std::string& entryName,
+                                          bool isDirectory) const {
+    std::string path = fullPath;
+    if (isDirectory && (path.empty() || path.back() != '/')) path += '/';
+    return {{"isFile", !isDirectory},
+            {"isDirectory", isDirectory},
+            {"fullPath", path},
+            {"name", entryName},
+            {"filesystemName", name_}};
 }
 
 std::optional<std::string> BRSFileSystem::transformedUrlText(std::optional<platform::Url> url) const {

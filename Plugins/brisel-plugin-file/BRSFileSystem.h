@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "Plugins/brisel-plugin-file/BRSFileError.h"
 #include "Plugins/brisel-plugin-file/BRSFilesystemURL.h"
@@ -81,6 +82,9 @@ public:
 
     // The last path component of a full path: "/" for "/", "" for "", "b" for "/a/b/".
     static std::string lastPathComponent(const std::string& path);
+    // Whether a page's name for a new item is exactly one path component with no ":" (not "", ".",
+    // ".." and without "/" or NUL).
+    static bool isValidNewName(std::string_view name);
     // Status 6 or 9 with the error number as message.
     static BRSPluginResult::Ptr ioError(std::int32_t error);
     static BRSPluginResult::Ptr error(std::int32_t error);
@@ -88,6 +92,8 @@ public:
 protected:
     // The absolute text of a native URL after the transformer; nullopt when none can be formed.
     std::optional<std::string> transformedUrlText(std::optional<platform::Url> url) const;
+    // The entry record without its native URL: a folder's full path ends in "/".
+    platform::Json entryRecord(const std::string& fullPath, const std::string& entryName, bool isDirectory) const;
 
 private:
     std::string name_;

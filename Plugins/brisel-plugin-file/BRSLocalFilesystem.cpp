@@ -14,12 +14,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/core/FileDescriptor.h"
 #include "platform/core/FileManager.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/core/UniformType.h"
 
 using platform::Bytes;
+using platform::Fd;
 using platform::FileManager;
 using platform::Json;
 
@@ -30,22 +32,6 @@ std::atomic<BRSLocalFilesystem::RenameFunction> renameFunction{&::rename};
 int renameItem(const std::string& from, const std::string& to) {
     return renameFunction.load()(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
-
-// Closes the descriptor when it goes.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 std::string errnoDescription(int error) { return std::system_category().message(error); }
 
@@ -72,12 +58,6 @@ bool numberOption(const Json& options, const char* key) {
     return it->get<std::int64_t>() != 0;
 }
 
-// The page's name for a new item: exactly one path component.
-bool isOneComponent(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos;
-}
-
 std::int32_t removalError(int error) {
     switch (error) {
     case ENOENT: return BRSFileErrorNotFound;
@@ -99,19 +79,6 @@ std::int32_t copyMoveError(int error) {
     case EROFS: return BRSFileErrorNoModificationAllowed;
     default: return BRSFileErrorInvalidModification;
     }
-}
-
-bool writeAll(int fd, std::span<const std::uint8_t> data) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (written == 0) return false;
-        data = data.subspan(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 // A whole read must fit in memory: more than the machine's physical memory is refused at once.
@@ -240,6 +207,24 @@ bool isEmptyDirectory(const std::string& path) {
     return true;
 }
 
+// The components of a path, empty ones dropped, each ".." taking the one before it away (a leading
+// ".." is dropped too); "." components are dropped when `dropDots`, else kept.
+std::vector<std::string_view> walkComponents(std::string_view path, bool dropDots) {
+    std::vector<std::string_view> components;
+    std::size_t begin = 0;
+    while (begin <= path.size()) {
+        const auto slash = std::min(path.find('/', begin), path.size());
+        const auto component = path.substr(begin, slash - begin);
+        if (component == "..") {
+            if (!components.empty()) components.pop_back();
+        } else if (!component.empty() && !(dropDots && component == ".")) {
+            components.push_back(component);
+        }
+        begin = slash + 1;
+    }
+    return components;
+}
+
 }  // namespace
 
 BRSLocalFilesystem::BRSLocalFilesystem(std::string name, std::string root)
@@ -259,18 +244,7 @@ std::string BRSLocalFilesystem::stripQueryParametersFromPath(std::string_view pa
 
 std::string BRSLocalFilesystem::normalizePath(std::string_view path) {
     const bool absolute = !path.empty() && path.front() == '/';
-    std::vector<std::string_view> components;
-    std::size_t begin = 0;
-    while (begin <= path.size()) {
-        const auto slash = std::min(path.find('/', begin), path.size());
-        const auto component = path.substr(begin, slash - begin);
-        if (component == "..") {
-            if (!components.empty()) components.pop_back();
-        } else if (!component.empty()) {
-            components.push_back(component);
-        }
-        begin = slash + 1;
-    }
+    const auto components = walkComponents(path, false);
     std::string result = absolute ? "/" : "";
     for (std::size_t i = 0; i < components.size(); ++i) {
         if (i > 0) result += '/';
@@ -284,19 +258,7 @@ std::optional<std::string> BRSLocalFilesystem::filesystemPathForFullPath(std::st
     if (path.find('\0') != std::string::npos) return std::nullopt;
     // "." and ".." resolved as the system would, so no component can climb out of the root and
     // "/x/." names the same item as "/x".
-    std::vector<std::string_view> components;
-    const std::string_view rest = path;
-    std::size_t begin = 0;
-    while (begin <= rest.size()) {
-        const auto slash = std::min(rest.find('/', begin), rest.size());
-        const auto component = rest.substr(begin, slash - begin);
-        if (component == "..") {
-            if (!components.empty()) components.pop_back();
-        } else if (!component.empty() && component != ".") {
-            components.push_back(component);
-        }
-        begin = slash + 1;
-    }
+    const auto components = walkComponents(path, true);
     std::string native = fsRoot_ == "/" ? std::string() : fsRoot_;
     for (const auto component : components) {
         native += '/';
@@ -361,19 +323,17 @@ bool BRSLocalFilesystem::canCopyMoveSrc(std::string_view source, std::string_vie
 
 // --- entries
 
+platform::Url BRSLocalFilesystem::fileUrlOfItem(const std::string& nativePath) {
+    auto url = platform::Url::fileUrl(nativePath);
+    if (FileManager::isDirectory(nativePath) && !url.absoluteString().ends_with('/'))
+        url = platform::Url::parse(url.absoluteString() + "/").value_or(url);
+    return url;
+}
+
 Json BRSLocalFilesystem::makeEntryForPath(const std::string& fullPath, bool isDirectory) {
-    std::string path = fullPath;
-    if (isDirectory && (path.empty() || path.back() != '/')) path += '/';
-    Json entry = {{"isFile", !isDirectory},
-                  {"isDirectory", isDirectory},
-                  {"fullPath", path},
-                  {"name", lastPathComponent(stripQueryParametersFromPath(fullPath))},
-                  {"filesystemName", name()}};
+    Json entry = entryRecord(fullPath, lastPathComponent(stripQueryParametersFromPath(fullPath)), isDirectory);
     if (auto native = filesystemPathForFullPath(fullPath)) {
-        auto url = platform::Url::fileUrl(*native);
-        if (FileManager::isDirectory(*native) && !url.absoluteString().ends_with('/'))
-            url = platform::Url::parse(url.absoluteString() + "/").value_or(url);
-        if (auto text = transformedUrlText(url)) entry["nativeURL"] = *text;
+        if (auto text = transformedUrlText(fileUrlOfItem(*native))) entry["nativeURL"] = *text;
     }
     return entry;
 }
@@ -538,7 +498,7 @@ BRSPluginResult::Ptr BRSLocalFilesystem::writeToFileAtURL(const BRSFilesystemURL
     if (!native) return ioError(BRSFileErrorEncoding);
     if (data.empty()) return BRSPluginResult::resultWithStatusMessageAsInt(BRSCommandStatusOK, 0);
     Fd fd(::open(native->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (append ? O_APPEND : O_TRUNC), 0666));
-    if (fd.get() < 0 || !writeAll(fd.get(), data) || ::close(fd.release()) != 0)
+    if (fd.get() < 0 || !platform::writeAll(fd.get(), std::as_bytes(data)) || ::close(fd.release()) != 0)
         return error(BRSFileErrorInvalidModification);
     return BRSPluginResult::resultWithStatusMessageAsNSInteger(BRSCommandStatusOK, static_cast<std::int64_t>(data.size()));
 }
@@ -591,7 +551,7 @@ void BRSLocalFilesystem::copyFileToURL(const BRSFilesystemURL& destinationFolder
     const auto folder = filesystemPathForURL(destinationFolder);
     if (!folder) return fail(BRSFileErrorEncoding);
     if (!FileManager::fileExists(*folder)) return fail(BRSFileErrorNotFound);
-    if (!isOneComponent(newName) || newName.find(':') != std::string::npos) return fail(BRSFileErrorEncoding);
+    if (!isValidNewName(newName)) return fail(BRSFileErrorEncoding);
     const std::string newPath = (*folder == "/" ? std::string() : *folder) + "/" + newName;
     const std::string newFullPath = fullPathForFileSystemPath(newPath).value_or(std::string());
 

@@ -48,6 +48,8 @@ public:
     std::optional<std::string> filesystemPathForFullPath(std::string_view fullPath) const;
     // The full path of a native path below the root ("" for the root itself); nullopt outside it.
     std::optional<std::string> fullPathForFileSystemPath(std::string_view path) const;
+    // The file URL of a native path, ending in "/" when it names an existing folder.
+    static platform::Url fileUrlOfItem(const std::string& nativePath);
     // The file-system URL of a full path, escaped as UTF-8.
     std::optional<BRSFilesystemURL> URLforFullPath(const std::optional<std::string>& fullPath) const;
     // The MIME type of a path by its extension; nullopt when there is none.

@@ -69,11 +69,10 @@ std::string fillTemplate(std::string_view text, const std::optional<std::string>
     return out;
 }
 
-// The JSON form of a value: written as a one-element array (compact) without its brackets.
+// The compact JSON form of a value.
 std::optional<std::string> jsonForm(const Json& value) {
     try {
-        const std::string array = Json::array({value}).dump();
-        return array.substr(1, array.size() - 2);
+        return value.dump();
     } catch (const Json::exception&) {
         return std::nullopt;  // text that is not UTF-8
     }

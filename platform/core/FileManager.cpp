@@ -13,6 +13,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "platform/core/FileDescriptor.h"
+
 namespace platform {
 namespace {
 
@@ -28,20 +30,6 @@ FileTime toFileTime(const struct statx_timestamp& t) {
     return FileTime(std::chrono::duration_cast<FileTime::duration>(std::chrono::seconds(t.tv_sec) +
                                                                    std::chrono::nanoseconds(t.tv_nsec)));
 }
-
-// Closes a descriptor when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { if (fd_ >= 0) ::close(fd_); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { int fd = fd_; fd_ = -1; return fd; }
-
-private:
-    int fd_;
-};
 
 // Names in an open folder (the descriptor stays open), without "." and "..", sorted.
 bool listNames(int dirFd, std::vector<std::string>& names) {
@@ -63,19 +51,6 @@ bool listNames(int dirFd, std::vector<std::string>& names) {
     std::sort(names.begin(), names.end());
     errno = err;
     return err == 0;
-}
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // Copies the item at `source` (described by `st`, from lstat) to the new path `destination`.
@@ -105,7 +80,7 @@ int copyRecursive(const std::string& source, const std::string& destination, con
                 return errno;
             }
             if (n == 0) break;
-            if (!writeAll(out.get(), buffer, static_cast<std::size_t>(n))) return errno;
+            if (!writeAll(out.get(), std::as_bytes(std::span(buffer, static_cast<std::size_t>(n))))) return errno;
         }
         if (::fchmod(out.get(), st.st_mode & 07777) != 0) return errno;
         if (::futimens(out.get(), times) != 0) return errno;
@@ -327,7 +302,7 @@ std::optional<Error> FileManager::writeFileAtomically(const std::string& path, s
     Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd.get() < 0) return fail(errno);
     struct stat existing {};
-    bool ok = writeAll(fd.get(), data.data(), data.size()) &&
+    bool ok = writeAll(fd.get(), std::as_bytes(std::span(data.data(), data.size()))) &&
               (::stat(path.c_str(), &existing) != 0 || ::fchmod(fd.get(), existing.st_mode & 07777) == 0) &&
               ::fsync(fd.get()) == 0 && ::close(fd.release()) == 0 && ::rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok) {

@@ -131,6 +131,8 @@ void GtkModelViews::collect(View& view, Point origin, double opacity, const Skip
     const Rect frame{Point{origin.x + view.frame().x(), origin.y + view.frame().y()}, view.frame().size};
     if (isWebView(view)) {
         // The page covers what lies behind it: of a background, only the parts around the page stay.
+        if (std::none_of(items.begin(), items.end(), [&](const Item& item) { return overlaps(item.frame, frame); }))
+            return;
         std::vector<Item> kept;
         for (auto& item : items) {
             if (!overlaps(item.frame, frame)) {

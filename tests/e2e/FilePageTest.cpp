@@ -1,8 +1,6 @@
 // A game page keeps its saves through the file service: the app itself on the real engine, run
 // twice on the same home folder.
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <unistd.h>
 
 #include "platform/core/FileManager.h"
@@ -12,11 +10,6 @@
 namespace {
 
 using platform::Json;
-
-std::string filetextOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Runs the app on the bundle and home folder until it ends by itself (--exit-after), and gives
 // what it wrote on stdout and stderr; nullopt when it had to be stopped.
@@ -67,7 +60,8 @@ TEST(FilePageTest, SavesSurviveARestartAndTemporaryFilesDoNot) {
     EXPECT_EQ(run["removedError"], 1);
     EXPECT_EQ(run["rootRemoval"], 6);
     EXPECT_EQ(run["picture"], "3x2");  // the older web view shows it from its brsfile URL
-    EXPECT_EQ(filetextOf(home + "/Documents/saves/slot1.json"), run["text"].get<std::string>());
+    EXPECT_EQ(platform::FileManager::contentsOfFile(home + "/Documents/saves/slot1.json").value_or(""),
+              run["text"].get<std::string>());
 
     const auto second = runApp(bundle, home, root + "/second.log", 15);
     ASSERT_TRUE(second) << "the second run did not end";

@@ -3,10 +3,9 @@
 // fragments, an alert right after a command, a fetch of a bundle file, and local storage kept
 // across a backup, the loss of the engine's copy and a second run on the same container.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "app/RealPlatform.h"
+#include "platform/core/FileManager.h"
 #include "platform/ui/Application.h"
 #include "tests/e2e/E2eApp.h"
 
@@ -64,12 +63,10 @@ const char* const kConfig = R"(<?xml version='1.0' encoding='utf-8'?>
 )";
 
 // Whether the file holds the text as the engine stores it (UTF-16, little-endian).
-bool holdsText(const fs::path& file, const std::string& text) {
+bool holdsText(const std::string& file, const std::string& text) {
     std::string wide;
     for (char c : text) wide += {c, '\0'};
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return bytes.find(wide) != std::string::npos;
+    return platform::FileManager::contentsOfFile(file).value_or("").find(wide) != std::string::npos;
 }
 
 // One run of the app on `container` (copied in before launch when given).

@@ -93,22 +93,24 @@ TEST(LifeCycleTest, ResignAndPauseAtOnceResumeAndActiveLater) {
     auto engine = launched.engine();
     auto& app = launched.app;
     app.runUntilIdle();
-    engine->scripts.clear();
+    engine->page().forgetEvaluatedScripts();
 
     app.device().enterBackground();  // resigns first, then enters the background
     auto wrapped = [](const std::string& script) {
         return "try{brisel.require('brisel/exec').nativeEvalAndFetch(function(){" + script +
                "})}catch(e){console.log('exception nativeEvalAndFetch : '+e);};";
     };
-    EXPECT_EQ(engine->scripts, (std::vector<std::string>{wrapped("brisel.fireDocumentEvent('resign');"),
-                                                         wrapped("brisel.fireDocumentEvent('pause', null, true);")}));
-    engine->scripts.clear();
+    EXPECT_EQ(engine->page().evaluatedScripts(),
+              (std::vector<std::string>{wrapped("brisel.fireDocumentEvent('resign');"),
+                                        wrapped("brisel.fireDocumentEvent('pause', null, true);")}));
+    engine->page().forgetEvaluatedScripts();
     app.device().enterForeground();
     app.device().becomeActive();
-    EXPECT_TRUE(engine->scripts.empty());
+    EXPECT_TRUE(engine->page().evaluatedScripts().empty());
     app.runUntilIdle();
-    EXPECT_EQ(engine->scripts, (std::vector<std::string>{wrapped("brisel.fireDocumentEvent('resume');"),
-                                                         wrapped("brisel.fireDocumentEvent('active');")}));
+    EXPECT_EQ(engine->page().evaluatedScripts(),
+              (std::vector<std::string>{wrapped("brisel.fireDocumentEvent('resume');"),
+                                        wrapped("brisel.fireDocumentEvent('active');")}));
 }
 
 TEST(LifeCycleTest, BlankPageReloadsTheStartPageFirst) {
@@ -205,9 +207,9 @@ TEST(TeardownTest, DisposesPluginsReleasesTheLockAndBlanksThePage) {
     EXPECT_EQ(vc->webViewEngine(), nullptr);
 
     // No more life-cycle handling after teardown.
-    engine->scripts.clear();
+    engine->page().forgetEvaluatedScripts();
     launched.app.device().enterBackground();
-    EXPECT_TRUE(engine->scripts.empty());
+    EXPECT_TRUE(engine->page().evaluatedScripts().empty());
 }
 
 TEST(TeardownTest, AStartUpLeftWaitingForTheLockByAViewControllerThatIsGoneHandsItOn) {

@@ -94,6 +94,7 @@ public:
     const std::vector<std::string>& answerOrder() const { return answerOrder_; }
 
     const std::vector<std::string>& evaluatedScripts() const { return scripts_; }
+    void forgetEvaluatedScripts() { scripts_.clear(); }
     const std::vector<std::string>& documentEvents() const { return events_; }
     // Scripts the model did not recognise (run inside the wrapper or alone).
     const std::vector<std::string>& otherScripts() const { return otherScripts_; }

@@ -26,7 +26,6 @@ bool TestEngine::loadHTMLString(const std::string& html, const std::optional<pla
 }
 
 void TestEngine::evaluateJavaScript(const std::string& script, EvaluationCompletion completion) {
-    scripts.push_back(script);
     platform::Json result = page_.evaluate(script);
     if (completion) completion(result, std::nullopt);
 }

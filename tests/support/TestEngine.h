@@ -17,8 +17,8 @@
 // The web-view engine of tests: it has no web view behind it, only a BridgePage. Evaluations are
 // answered at once by the page (as the older engine does), and the page's commands are fetched by
 // the command queue as soon as the page signals them (as the older engine does on a "vek"
-// navigation). It records what it is asked to load and evaluate. Made by name ("TestEngine") like
-// the real engines.
+// navigation). It records what it is asked to load; the page records what it evaluates. Made by
+// name ("TestEngine") like the real engines.
 class TestEngine : public BRSPlugin, public BRSWebViewEngineProtocol {
 public:
     static constexpr const char* kClassName = "TestEngine";
@@ -37,7 +37,6 @@ public:
 
     std::vector<platform::UrlRequest> requests;  // what loadRequest was asked to load, in order
     std::vector<std::string> htmls;              // the same for loadHTMLString
-    std::vector<std::string> scripts;            // the same for evaluateJavaScript
     int initializeCount = 0;
     std::optional<platform::Url> url;            // the page's address: the last one loaded, unless a test sets it
 

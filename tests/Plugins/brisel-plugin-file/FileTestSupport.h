@@ -1,7 +1,6 @@
 #pragma once
 
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,8 +28,7 @@ inline Answer answerOf(const BRSPluginResult::Ptr& result) {
 inline Answer io(int error) { return {6, error}; }
 
 inline std::string contentOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return platform::FileManager::contentsOfFile(path).value_or("");
 }
 
 inline void put(const std::string& path, const std::string& content) {
