@@ -661,7 +661,7 @@ EvaluationResult WebKitGtkBackend::evaluateJavaScriptAndWait(const std::string& 
 
 bool WebKitGtkBackend::decidePolicy(void* engineDecision, int type) {
     auto* decision = static_cast<WebKitPolicyDecision*>(engineDecision);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return false;  // the engine's default
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return holdPageResponse(decision);
     const bool newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
     WebKitNavigationAction* engineAction =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -724,6 +724,23 @@ bool WebKitGtkBackend::decidePolicy(void* engineDecision, int type) {
             }
             pending->done();
         });
+    });
+    return true;
+}
+
+// The main frame's document is made only once the client has heard that its load started (that
+// report is queued first): the client readies what the page will read there (a restored storage
+// backup, for one), and the engine reads the page's storage as soon as its document exists. The
+// engine's own answer follows; a frame's response gets it at once.
+bool WebKitGtkBackend::holdPageResponse(void* engineDecision) {
+    auto* decision = static_cast<WebKitPolicyDecision*>(engineDecision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(WEBKIT_RESPONSE_POLICY_DECISION(decision)))
+        return false;
+    auto pending = std::make_shared<Pending<WebKitPolicyDecision>>(decision, webkit_policy_decision_ignore);
+    later([pending](WebKitGtkBackend& self, WebViewBackendClient&) {
+        WebKitPolicyDecision* answer = pending->take();
+        WEBKIT_WEB_VIEW_GET_CLASS(self.view_)->decide_policy(self.view_, answer, WEBKIT_POLICY_DECISION_TYPE_RESPONSE);
+        pending->done();
     });
     return true;
 }

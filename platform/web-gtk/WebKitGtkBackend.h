@@ -33,7 +33,8 @@ struct WebViewConfiguration;
 //   dialogs of the backend's own (named kPagePanelName), answered through GLib alone, so they are
 //   shown and answered while a synchronous evaluation waits too.
 // - Every report reaches the client on a later run-loop turn. The policy question is answered when
-//   the client decides; the engine waits meanwhile.
+//   the client decides; the engine waits meanwhile. The main frame's document is not made before
+//   the client has heard that its load started.
 // - The engine does not say which frame a navigation is for: see decidePolicy for how it is told.
 //   Load reports are the main frame's only.
 // - Each load sends the client's user agent; the platform's default text stands for the engine's own.
@@ -115,6 +116,7 @@ private:
 
     // Engine signals (see Signals in the source).
     bool decidePolicy(void* decision, int type);
+    bool holdPageResponse(void* decision);
     void loadChanged(int event);
     void loadFailed(int event, const void* error);
     void uriChanged();

@@ -18,6 +18,7 @@
 #include "platform/core/Process.h"
 #include "platform/core/UrlLoading.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/web-gtk/GlibRunLoopPump.h"
 #include "platform/web-gtk/WebKitGtkContext.h"
 #include "platform/web-gtk/WebKitGtkBackend.h"
 #include "platform/web/LegacyWebView.h"
@@ -358,6 +359,34 @@ TEST_F(WebKitBackendTest, OlderKindRefusesBridgeNavigationsFromAHiddenFrameAndEv
     RunLoop::main().runFor(std::chrono::milliseconds(200));
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish"}));
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("typeof window.seen"), "number");
+}
+
+// The shell readies what a page reads when its load starts (a restored storage backup, for one):
+// the page's document is made only after that report, however long the run loop is held up.
+TEST_F(WebKitBackendTest, OlderKindMakesThePagesDocumentOnlyAfterReportingItsStart) {
+    struct BusyRecorder : LegacyRecorder {
+        std::optional<std::string> titleAtStart;
+        std::optional<bool> shouldStartLoadWithRequest(LegacyWebView& view, const std::shared_ptr<const UrlRequest>& request,
+                                                       LegacyNavigationType type) override {
+            // Right after the answer the main thread waits in GLib alone, as a synchronous evaluation does.
+            RunLoop::main().post([] { waitInGlib([] { return false; }, std::chrono::milliseconds(500)); });
+            return LegacyRecorder::shouldStartLoadWithRequest(view, request, type);
+        }
+        void webViewDidStartLoad(LegacyWebView& view) override {
+            titleAtStart = view.stringByEvaluatingJavaScriptFromString("document.title");
+            LegacyRecorder::webViewDidStartLoad(view);
+        }
+    };
+    e2e::LoopbackServer server;
+    server.serve("/page", "<title>made</title><p>page</p>");
+    auto view = LegacyWebView::create(Rect{0, 0, 320, 480});
+    auto recorder = std::make_shared<BusyRecorder>();
+    view->setDelegate(recorder);
+    view->loadRequest(UrlRequest(Url::parse(server.url("/page"))));
+    ASSERT_TRUE(e2e::waitFor([&] { return recorder->events.size() >= 2; }));
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_EQ(recorder->titleAtStart, "");
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.title"), "made");
 }
 
 TEST_F(WebKitBackendTest, ALoadTheEngineRefusesEndsInTheFailureCallbackOnBothKinds) {
