@@ -271,6 +271,7 @@ struct WebKitGtkBackend::Signals {
             result = EvaluationResult(jsonOf(value));
         }
         if (value) g_object_unref(value);
+        if (auto backend = call->backend.lock(); backend && !cancelled) backend->processAnswered_ = true;
         if (call->wait && call->wait->timedOut) {
             // The page answers after all: the waiter gave up, its late receiver takes the result.
             if (!call->wait->late) return;
@@ -647,9 +648,10 @@ EvaluationResult WebKitGtkBackend::evaluateJavaScriptAndWait(const std::string& 
                                         cancellable_, Signals::evaluated, call);
     // The page's own panels are shown and answered here too (see scriptDialog): the page may be
     // waiting in one before it can run the script.
-    if (!waitInGlib([&] { return wait->done; }, kSynchronousEvaluationLimit)) wait->timedOut = true;
+    const Duration limit = processAnswered_ ? kSynchronousEvaluationLimit : kProcessStartLimit;
+    if (!waitInGlib([&] { return wait->done; }, limit)) wait->timedOut = true;
     if (!wait->done) {
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(kSynchronousEvaluationLimit).count();
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
         log(format("LegacyWebView: the page did not answer a script within %d seconds", static_cast<int>(seconds)));
         return EvaluationResult::failure(evaluationTimedOutError());
     }
@@ -764,6 +766,7 @@ void WebKitGtkBackend::loadChanged(int event) {
     }
     case WEBKIT_LOAD_COMMITTED: {
         uncommitted_ = false;
+        processAnswered_ = true;
         if (provisional_ && uriText == "about:blank" && provisional_->request()->url &&
             provisional_->request()->url->scheme() != "about") {
             // The engine refused the load (a restricted port) and shows an empty document in its
@@ -844,6 +847,7 @@ void WebKitGtkBackend::uriChanged() {
 
 void WebKitGtkBackend::processTerminated() {
     terminated_ = true;
+    processAnswered_ = false;
     later([](WebKitGtkBackend&, WebViewBackendClient& client) { client.webContentProcessDidTerminate(); });
 }
 

@@ -47,6 +47,9 @@ class WebKitGtkBackend final : public WebViewBackend,
 public:
     // How long evaluateJavaScriptAndWait waits for the page before it gives up.
     static constexpr Duration kSynchronousEvaluationLimit = std::chrono::seconds(5);
+    // How long it waits while the view's web content process has not answered yet (it is starting,
+    // slowly on a busy machine): no page can be hung before the process shows a document.
+    static constexpr Duration kProcessStartLimit = std::chrono::seconds(30);
     // The widget name of the older kind's page panels (GtkDialog; "OK" answers 0, "Cancel" 1).
     static constexpr const char* kPagePanelName = "brs-page-panel";
 
@@ -152,6 +155,7 @@ private:
     bool failed_ = false;                      // the load in progress reported its failure
     bool substitute_ = false;                  // the engine's empty document for a load it refused
     bool terminated_ = false;                  // the web content process ended; no title until the next commit
+    bool processAnswered_ = false;             // the web content process answered a script or showed a document
 };
 
 }  // namespace platform

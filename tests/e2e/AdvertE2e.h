@@ -85,7 +85,7 @@ public:
         if (!e2e::waitFor([&] { return answered; })) return std::nullopt;
         return result;
     }
-    bool waitForPage(const std::string& expression, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    bool waitForPage(const std::string& expression, std::chrono::milliseconds limit = e2e::kEventLimit) {
         return e2e::waitFor(
             [&] {
                 auto value = evaluate("!!(" + expression + ")");

@@ -24,7 +24,7 @@ struct AppProcessRun {
     std::string outputFile;                 // receives stderr, and stdout too when `withStdout`
     bool withStdout = false;
     std::optional<std::string> dataHome;    // XDG_DATA_HOME for the app; the test's own when absent
-    std::chrono::seconds limit{10};         // then the app is killed
+    std::chrono::seconds limit{60};         // then the app is killed
 };
 
 struct AppProcessExit {

@@ -99,7 +99,7 @@ public:
     // Evaluates `expression` in the page through the engine and gives its value, carried as JSON
     // text (so both engines answer alike); nullopt when no answer came in time.
     std::optional<platform::Json> evaluate(const std::string& expression,
-                                           std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+                                           std::chrono::milliseconds limit = e2e::kEventLimit) {
         std::optional<platform::Json> result;
         bool answered = false;
         engine()->evaluateJavaScript("JSON.stringify(" + expression + ")",
@@ -112,7 +112,7 @@ public:
     }
 
     // Waits until `expression` is true in the page.
-    bool waitForPage(const std::string& expression, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    bool waitForPage(const std::string& expression, std::chrono::milliseconds limit = e2e::kEventLimit) {
         return waitFor(
             [&] {
                 auto value = evaluate("!!(" + expression + ")", limit);

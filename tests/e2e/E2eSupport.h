@@ -19,6 +19,10 @@
 
 namespace e2e {
 
+// How long a test waits for an event of the engine by default: long enough for a busy machine with
+// two cores (a wait ends as soon as its event comes), short enough for a run's time limit.
+inline constexpr std::chrono::seconds kEventLimit{30};
+
 // Why the real engine cannot run here, or "" when it can.
 inline std::string whyNoEngine() {
     if (!platform::openGtkDisplay()) return "no display could be opened (set DISPLAY, or run through scripts/test)";
@@ -30,7 +34,7 @@ inline std::string whyNoEngine() {
 // is where a hung engine leaves it.
 class Watchdog {
 public:
-    explicit Watchdog(std::chrono::seconds limit = std::chrono::seconds(30)) {
+    explicit Watchdog(std::chrono::seconds limit = std::chrono::seconds(120)) {
         source_ = g_timeout_add_seconds(static_cast<guint>(limit.count()), &Watchdog::fire, nullptr);
     }
     ~Watchdog() { g_source_remove(source_); }
@@ -98,7 +102,7 @@ private:
 };
 
 // Runs the main run loop until `done` holds; false when `limit` passed first.
-inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = kEventLimit) {
     return platform::RunLoop::main().runUntil(done, limit);
 }
 

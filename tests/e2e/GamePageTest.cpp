@@ -90,7 +90,7 @@ public:
     }
 
     AppHarness& app() { return app_; }
-    bool saw(const std::string& line, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    bool saw(const std::string& line, std::chrono::milliseconds limit = e2e::kEventLimit) {
         return e2e::waitFor([&] { return app_.log().contains("game: " + line); }, limit);
     }
     void dumpLogOnFailure() {
@@ -104,7 +104,7 @@ private:
 
 TEST(GamePageTest, EverythingAtOnceAnsweredWithoutAFreezeAndKeptAcrossRuns) {
     if (auto why = e2e::whyNoEngine(); !why.empty()) GTEST_SKIP() << why;
-    e2e::Watchdog watchdog(std::chrono::seconds(60));
+    e2e::Watchdog watchdog(std::chrono::seconds(180));
     e2e::PagePanelUser user([](const std::string&, GtkEntry*) { return 0; });
     const fs::path saved = fs::temp_directory_path() / ("game-page-" + std::to_string(::getpid()));
     fs::remove_all(saved);

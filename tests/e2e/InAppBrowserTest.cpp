@@ -135,7 +135,7 @@ protected:
     void SetUp() override {
         if (auto why = e2e::whyNoEngine(); !why.empty()) GTEST_SKIP() << why;
         ASSERT_NE(server_->port(), 0) << "the loopback server could not listen";
-        watchdog_ = std::make_unique<e2e::Watchdog>(std::chrono::seconds(60));
+        watchdog_ = std::make_unique<e2e::Watchdog>(std::chrono::seconds(180));
         ASSERT_TRUE(app().waitForPage("window.ready")) << "deviceready did not fire";
         ASSERT_EQ(app().evaluate(kDriver), Json(true));
     }

@@ -132,7 +132,7 @@ TEST_F(OlderEngineTest, CommandsFetchedWhileAPanelWaitsLongerThanTheTimeOutAreNo
     app().evaluate("(function () { window.got = [];"
                    "  for (var i = 0; i < 3; i++) brisel.exec(function (m) { got.push(m); }, null, 'Echo', 'echo', [i]);"
                    "  setTimeout(function () { alert('slow user'); }, 0); return 0; })()");
-    ASSERT_TRUE(app().waitForPage("window.got.length >= 3", std::chrono::seconds(20)));
+    ASSERT_TRUE(app().waitForPage("window.got.length >= 3", std::chrono::seconds(60)));
     EXPECT_EQ(app().evaluate("window.got"), (platform::Json{0, 1, 2}));
 }
 
@@ -146,7 +146,7 @@ TEST_F(OlderEngineTest, APageThatStopsAnsweringCostsOneTimeOutAndGetsEveryAnswer
                    "      if (n === 0) { var end = Date.now() + 7000; while (Date.now() < end) {} }"
                    "      order.push(n); }, null, 'Echo', 'echo', [n]);"
                    "  })(i); return 0; })()");
-    ASSERT_TRUE(app().waitForPage("window.order.length > 20", std::chrono::seconds(20)));
+    ASSERT_TRUE(app().waitForPage("window.order.length > 20", std::chrono::seconds(60)));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
     platform::Json expected = platform::Json::array();
     for (int i = 0; i <= 20; ++i) expected.push_back(i);

@@ -180,7 +180,7 @@ TEST_F(WebKitBackendTest, NewerKindLoadsEvaluatesAndTellsFramesApart) {
                              "  for (var k = 0; k < 20000; k++) garbage.push({k: k});"
                              "  webkit.messageHandlers.probe.postMessage(i); setTimeout(function () { send(i + 1); }, 0);"
                              "})(0)");
-    ASSERT_TRUE(e2e::waitFor([&] { return messages->messages.size() == 150; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(e2e::waitFor([&] { return messages->messages.size() == 150; }, std::chrono::seconds(60)));
     EXPECT_TRUE(std::all_of(messages->messages.begin(), messages->messages.end(),
                             [](const ScriptMessage& m) { return m.frameInfo.isMainFrame; }));
     EXPECT_EQ(messages->messages.back().body, 149);
@@ -401,8 +401,7 @@ TEST_F(WebKitBackendTest, ALoadTheEngineRefusesEndsInTheFailureCallbackOnBothKin
     auto navigation = std::make_shared<NavigationRecorder>();
     view->setNavigationDelegate(navigation);
     auto handle = view->loadRequest(blocked);
-    ASSERT_TRUE(e2e::waitFor([&] { return !recorder->events.empty() && !navigation->events.empty(); },
-                             std::chrono::seconds(5)));
+    ASSERT_TRUE(e2e::waitFor([&] { return !recorder->events.empty() && !navigation->events.empty(); }));
     RunLoop::main().runFor(std::chrono::milliseconds(300));
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "fail 103"}));
     EXPECT_EQ(navigation->events, (std::vector<std::string>{"start", "fail-provisional"}));
@@ -562,7 +561,7 @@ TEST_F(WebKitBackendTest, PostedTasksAndEngineEventsShareTheMainThreadInOrder) {
             return G_SOURCE_REMOVE;
         },
         &order);
-    ASSERT_TRUE(e2e::waitFor([&] { return order.size() == 4; }, std::chrono::seconds(2)));
+    ASSERT_TRUE(e2e::waitFor([&] { return order.size() == 4; }));
     EXPECT_EQ(order, (std::vector<int>{1, 2, 10, 3}));
 }
 
