@@ -101,7 +101,11 @@ void BRSInAppBrowser::pluginInitialize() {
     callbackIdPattern_.reset();
 }
 
-void BRSInAppBrowser::onReset() { closeWindow(); }
+void BRSInAppBrowser::onReset() {
+    // The page that called the waiting actions is gone.
+    waitingActions_.clear();
+    closeWindow();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Page actions
@@ -110,40 +114,52 @@ void BRSInAppBrowser::open(const BRSInvokedUrlCommand& command) {
     const Json urlArgument = command.argumentAtIndex(0);
     const Json targetArgument = command.argumentAtIndex(1, "_self");
     const Json optionsArgument = command.argumentAtIndex(2, "", BRSValueClass::Text);
-    // From now on events go to this callback, whatever happens below.
-    callbackId_ = command.callbackId();
 
-    BRSPluginResult::Ptr result;
     std::optional<Url> url;
     if (urlArgument.is_string()) {
+        // Relative to the page that asks, as it is now.
         const auto engine = webViewEngine();
         const auto base = engine ? engine->URL() : std::nullopt;
         const auto& given = urlArgument.get_ref<const std::string&>();
         url = base ? Url::parse(given, *base) : Url::parse(given);
     }
-    if (!url) {
-        result = BRSPluginResult::resultWithStatusMessageAsString(BRSCommandStatusError, "incorrect number of arguments");
-    } else {
-        std::string target = targetArgument.is_string() ? targetArgument.get<std::string>() : "_self";
-        if (isSystemUrl(*url)) target = "_system";
-        const std::string options = optionsArgument.get<std::string>();
+    std::string target = targetArgument.is_string() ? targetArgument.get<std::string>() : "_self";
+    if (url && isSystemUrl(*url)) target = "_system";
+    const bool taken = inOrder("open", [this, id = command.callbackId(), url, target = std::move(target),
+                                        options = optionsArgument.get<std::string>()] {
+        // From now on events go to this callback, whatever happens below.
+        callbackId_ = id;
+        if (!url) return;
         if (target == "_self")
             openInBriselWebView(*url, options);
         else if (target == "_system")
             openInSystem(*url);
         else
             openInInAppBrowser(*url, options);
+    });
+
+    BRSPluginResult::Ptr result;
+    if (!url)
+        result = BRSPluginResult::resultWithStatusMessageAsString(BRSCommandStatusError, "incorrect number of arguments");
+    else if (!taken)
+        result = BRSPluginResult::resultWithStatusMessageAsString(BRSCommandStatusError, "too many browser actions wait");
+    else
         result = BRSPluginResult::resultWithStatus(BRSCommandStatusOK);
-    }
     result->setKeepCallback(true);
     if (auto delegate = commandDelegate()) delegate->sendPluginResult(*result, command.callbackId());
 }
 
-void BRSInAppBrowser::close(const BRSInvokedUrlCommand&) { closeWindow(); }
+void BRSInAppBrowser::close(const BRSInvokedUrlCommand&) {
+    inOrder("close", [this] { closeWindow(); });
+}
 
-void BRSInAppBrowser::show(const BRSInvokedUrlCommand&) { showWindow(); }
+void BRSInAppBrowser::show(const BRSInvokedUrlCommand&) {
+    inOrder("show", [this] { showWindow(); });
+}
 
-void BRSInAppBrowser::hide(const BRSInvokedUrlCommand&) { hideWindow(); }
+void BRSInAppBrowser::hide(const BRSInvokedUrlCommand&) {
+    inOrder("hide", [this] { hideWindow(); });
+}
 
 void BRSInAppBrowser::injectScriptCode(const BRSInvokedUrlCommand& command) {
     inject(command, kScriptCodeWithCallback, std::nullopt);
@@ -163,22 +179,47 @@ void BRSInAppBrowser::injectStyleFile(const BRSInvokedUrlCommand& command) {
 
 void BRSInAppBrowser::inject(const BRSInvokedUrlCommand& command, std::string_view withCallback,
                              std::optional<std::string_view> withoutCallback) {
-    const Json source = command.argumentAtIndex(0);
+    Json source = command.argumentAtIndex(0);
     if (source.is_null()) {
         platform::log("InAppBrowser: an inject action without a source does nothing");
         return;
     }
-    if (!window_) return;
     std::optional<Wrapper> wrapper;
     const auto& id = command.callbackId();
-    if (id && *id != kNoCallback) {
+    if (id && *id != kNoCallback)
         wrapper = Wrapper{withCallback, *id};
-        // Only ids of the return channel's form can ever be answered.
-        if (isValidCallbackId(*id)) pendingInjections_.insert(*id);
-    } else if (withoutCallback) {
+    else if (withoutCallback)
         wrapper = Wrapper{*withoutCallback, std::nullopt};
+    inOrder("inject", [this, source = std::move(source), wrapper = std::move(wrapper)] {
+        if (!window_) return;
+        // Only ids of the return channel's form can ever be answered.
+        if (wrapper && wrapper->callbackId && isValidCallbackId(*wrapper->callbackId))
+            pendingInjections_.insert(*wrapper->callbackId);
+        injectDeferredObject(source, wrapper);
+    });
+}
+
+bool BRSInAppBrowser::inOrder(const char* name, std::function<void()> action) {
+    if (!clearingCookies_ && waitingActions_.empty()) {
+        action();
+        return true;
     }
-    injectDeferredObject(source, wrapper);
+    if (waitingActions_.size() >= kWaitingActionLimit) {
+        platform::log(platform::format("InAppBrowser: too many actions wait for cookies to be cleared; %@ was dropped",
+                                       std::string(name)));
+        return false;
+    }
+    waitingActions_.push_back(std::move(action));
+    return true;
+}
+
+void BRSInAppBrowser::runWaitingActions() {
+    // An open among them that clears cookies again makes the rest wait for that clearing.
+    while (!clearingCookies_ && !waitingActions_.empty()) {
+        auto action = std::move(waitingActions_.front());
+        waitingActions_.pop_front();
+        action();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -226,7 +267,6 @@ void BRSInAppBrowser::openInInAppBrowser(const Url& url, const std::string& opti
     webView->setKeyboardDisplayRequiresUserAction(options->keyboarddisplayrequiresuseraction());
     webView->setSuppressesIncrementalRendering(options->suppressesincrementalrendering());
 
-    // The window navigates once the cookies asked to go are gone.
     auto navigate = [weak = weakAs<BRSInAppBrowser>(), window = std::weak_ptr(window_), url,
                      hidden = options->hidden()] {
         auto self = weak.lock();
@@ -235,10 +275,21 @@ void BRSInAppBrowser::openInInAppBrowser(const Url& url, const std::string& opti
         shown->navigateTo(url);
         if (!hidden) self->showWindow();
     };
-    if (options->clearcache() || options->clearsessioncache())
-        platform::WebCookies::deleteCookies(!options->clearcache(), kSparedCookieDomain, std::move(navigate));
-    else
+    if (!options->clearcache() && !options->clearsessioncache()) {
         navigate();
+        return;
+    }
+    // The window navigates once the cookies asked to go are gone; the actions called meanwhile
+    // follow it.
+    clearingCookies_ = true;
+    platform::WebCookies::deleteCookies(!options->clearcache(), kSparedCookieDomain,
+                                        [weak = weakAs<BRSInAppBrowser>(), navigate = std::move(navigate)] {
+                                            auto self = weak.lock();
+                                            if (!self) return;
+                                            self->clearingCookies_ = false;
+                                            navigate();
+                                            self->runWaitingActions();
+                                        });
 }
 
 void BRSInAppBrowser::showWindow() {

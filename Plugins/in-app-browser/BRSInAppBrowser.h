@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -17,12 +19,16 @@ class BRSInvokedUrlCommand;
 // Lets the page open an address in the game's own web view, in the system, or in the browser
 // window; show, hide and close that window; inject script and style into it and hear the outcome.
 // Every load event of the window and its closing go to the callback of the latest `open`.
-// Main thread only.
+// An `open` that clears cookies loads once the engine has deleted them; the browser actions the
+// page calls meanwhile take effect after it, in the order called (each `open` still answers at
+// once). Main thread only.
 class BRSInAppBrowser : public BRSPlugin, public BRSInAppBrowserNavigationDelegate {
 public:
     static constexpr const char* kClassName = "BRSInAppBrowser";
     // Cookies of this domain survive the options that clear cookies.
     static constexpr const char* kSparedCookieDomain = ".^filecookies^";
+    // At most this many browser actions wait for a cookie clearing; later ones are dropped.
+    static constexpr std::size_t kWaitingActionLimit = 100;
 
     const ActionTable& actionTable() const override;
     void pluginInitialize() override;
@@ -69,6 +75,10 @@ public:
     const std::optional<std::string>& callbackId() const { return callbackId_; }
 
 private:
+    // Runs a browser action now or, while cookies are being cleared, after the actions that wait;
+    // false when too many wait already (the action is dropped, with a log line).
+    bool inOrder(const char* name, std::function<void()> action);
+    void runWaitingActions();
     void showWindow();
     void hideWindow();
     void closeWindow();
@@ -85,4 +95,6 @@ private:
     std::optional<std::string> callbackId_;
     std::optional<platform::Regex> callbackIdPattern_;
     std::set<std::string> pendingInjections_;  // callback ids whose answer may still come
+    bool clearingCookies_ = false;                    // an open waits for the engine to delete cookies
+    std::deque<std::function<void()>> waitingActions_;  // browser actions called meanwhile, in order
 };

@@ -322,11 +322,14 @@ void BRSInAppBrowserViewController::rePositionViews() {
 std::optional<bool> BRSInAppBrowserViewController::shouldStartLoadWithRequest(
     platform::LegacyWebView& webView, const std::shared_ptr<const platform::UrlRequest>& request,
     platform::LegacyNavigationType navigationType) {
-    if (request && request->url && request->mainDocumentUrl && *request->url == *request->mainDocumentUrl)
-        currentURL_ = request->url;
     auto delegate = navigationDelegate();
     if (!delegate) return false;  // closed: nothing loads any more
-    return delegate->shouldStartLoadWithRequest(webView, request, navigationType).value_or(true);
+    const bool goesOn = delegate->shouldStartLoadWithRequest(webView, request, navigationType).value_or(true);
+    // The current URL is the last top-level one let start: a refused load (the return channel's,
+    // one handed to the system) leaves it as it was.
+    if (goesOn && request && request->url && request->mainDocumentUrl && *request->url == *request->mainDocumentUrl)
+        currentURL_ = request->url;
+    return goesOn;
 }
 
 void BRSInAppBrowserViewController::updateHistoryButtons() {

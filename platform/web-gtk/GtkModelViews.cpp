@@ -1,6 +1,7 @@
 #include "platform/web-gtk/GtkModelViews.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,21 @@ void styleAsOnBlackBar(GtkWidget* button) {
 
 guint16 channel(double value) { return static_cast<guint16>(std::clamp(value, 0.0, 1.0) * 65535); }
 
+// Draws a button's title in `tint` (while it is enabled; a disabled one takes the bar's colour).
+void tintTitle(GtkWidget* button, const std::optional<Color>& tint, bool enabled) {
+    GtkWidget* label = gtk_bin_get_child(GTK_BIN(button));
+    if (!GTK_IS_LABEL(label)) return;
+    if (!tint || !enabled) {
+        gtk_label_set_attributes(GTK_LABEL(label), nullptr);
+        return;
+    }
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_foreground_new(channel(tint->red), channel(tint->green), channel(tint->blue)));
+    pango_attr_list_insert(attributes, pango_attr_foreground_alpha_new(channel(tint->alpha)));
+    gtk_label_set_attributes(GTK_LABEL(label), attributes);
+    pango_attr_list_unref(attributes);
+}
+
 }  // namespace
 
 struct GtkModelViews::Item {
@@ -97,6 +113,7 @@ struct GtkModelViews::Item {
     double fontSize = 0;
     TextAlignment alignment = TextAlignment::Left;
     bool enabled = true;
+    std::optional<Color> tint;             // a toolbar item's title colour
     std::weak_ptr<BarButtonItem> barItem;  // a toolbar's item
     bool onBlackBar = false;               // whether that toolbar is black
     std::shared_ptr<Color> fill = std::make_shared<Color>();  // read by the draw handler
@@ -182,6 +199,7 @@ void GtkModelViews::collect(View& view, Point origin, double opacity, const Skip
             item.onBlackBar = toolbar->barStyle() == BarStyleBlack;
             item.text = barItem->displayTitle();
             item.enabled = barItem->isEnabled();
+            item.tint = barItem->tintColor();
         }
     } else if (dynamic_cast<ActivityIndicatorView*>(&view)) {
         add(Kind::Spinner);
@@ -262,6 +280,8 @@ void GtkModelViews::update(Item& item, const Item& next, bool all) {
         case Kind::Button:
         case Kind::BarItem:
             if (all || item.text != next.text) gtk_button_set_label(GTK_BUTTON(widget), next.text.c_str());
+            if (all || item.text != next.text || item.tint != next.tint || item.enabled != next.enabled)
+                tintTitle(widget, next.tint, next.enabled);
             gtk_widget_set_sensitive(widget, next.enabled);
             break;
         case Kind::Spinner:

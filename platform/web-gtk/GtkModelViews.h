@@ -15,7 +15,8 @@ class View;
 // Draws the model views of one view tree as real widgets on a layer in front of a surface's web
 // view: a view with a background colour as a filled rectangle, a Label as its text, a Button as a
 // button that taps the model button (on the main run loop) when clicked; a Toolbar as a bar with
-// its items as buttons that tap the model's items; a turning ActivityIndicatorView as a spinner.
+// its items as buttons that tap the model's items (a title in its item's tint); a turning
+// ActivityIndicatorView as a spinner.
 // Each at its frame, in the tree's painting order, with the opacity of its alpha and its ancestors'. Hidden views (and their
 // subviews) and web views (which the display shows itself) are not drawn; nor is a view that lies
 // behind a web view and overlaps it (the page covers it), except for the parts of its background

@@ -347,6 +347,7 @@ WebKitGtkBackend::WebKitGtkBackend(WebViewKind kind, const WebViewConfiguration*
         webkit_settings_set_media_playback_requires_user_gesture(settings,
                                                                  configuration->mediaPlaybackRequiresUserAction);
         webkit_settings_set_media_playback_allows_inline(settings, configuration->allowsInlineMediaPlayback);
+        if (configuration->suppressesIncrementalRendering) setSuppressesIncrementalRendering(true);
         if (configuration->preferences && configuration->preferences->minimumFontSize() > 0)
             webkit_settings_set_minimum_font_size(settings,
                                                   static_cast<guint32>(configuration->preferences->minimumFontSize()));
@@ -519,6 +520,7 @@ std::shared_ptr<Navigation> WebKitGtkBackend::expect(std::shared_ptr<const UrlRe
     auto navigation = std::make_shared<Navigation>(asMainDocument(std::move(request)));
     requested_.push_back(navigation);
     if (requested_.size() > kPendingLimit) requested_.pop_front();
+    lastRequested_ = navigation;
     applyUserAgent();
     return navigation;
 }
@@ -627,6 +629,22 @@ void WebKitGtkBackend::setAllowsInlineMediaPlayback(bool on) {
     webkit_settings_set_media_playback_allows_inline(webkit_web_view_get_settings(view_), on);
 }
 
+// The engine's own setting of that name: painting waits until the page has loaded (or the
+// engine's time limit for that has passed).
+void WebKitGtkBackend::setSuppressesIncrementalRendering(bool on) {
+    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    bool found = false;
+    for (gsize i = 0; i < webkit_feature_list_get_length(features) && !found; ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (std::string_view(webkit_feature_get_identifier(feature)) != "SuppressesIncrementalRendering") continue;
+        webkit_settings_set_feature_enabled(settings, feature, on);
+        found = true;
+    }
+    webkit_feature_list_unref(features);
+    if (!found && on) log("WebView: the engine cannot hold a page's drawing back until it has loaded");
+}
+
 // ---- Evaluation
 
 void WebKitGtkBackend::evaluateJavaScript(const std::string& script, std::function<void(EvaluationResult)> completion) {
@@ -671,6 +689,7 @@ bool WebKitGtkBackend::decidePolicy(void* engineDecision, int type) {
     const std::string uriText = uri ? uri : "";
 
     std::shared_ptr<Navigation> navigation = newWindow ? nullptr : takeNavigation(requested_, uriText);
+    const bool requested = navigation != nullptr;
     // The engine does not name the frame. A navigation counts as the main frame's when the API
     // asked for it, when it is a redirect while the main frame's document is not shown yet (the
     // main frame is redirected only then), or, if it is no redirect, when it is a reload or a move
@@ -687,7 +706,9 @@ bool WebKitGtkBackend::decidePolicy(void* engineDecision, int type) {
                                           (redirect ? !uncommitted_ : !byUser));
     if (!navigation) {
         auto request = std::make_shared<UrlRequest>(uri ? Url::parse(uri) : std::nullopt);
-        request->mainDocumentUrl = subframe && currentRequest_ ? currentRequest_->url : request->url;
+        request->mainDocumentUrl =
+            subframe ? subframeMainDocumentUrl(request->url, currentRequest_ ? currentRequest_->url : std::nullopt)
+                     : request->url;
         navigation = std::make_shared<Navigation>(std::move(request));
     }
 
@@ -708,8 +729,16 @@ bool WebKitGtkBackend::decidePolicy(void* engineDecision, int type) {
     }
 
     auto pending = std::make_shared<Pending<WebKitPolicyDecision>>(decision, webkit_policy_decision_ignore);
-    later([pending, action = std::move(action), navigation, newWindow, uriText](WebKitGtkBackend& self,
-                                                                                WebViewBackendClient& client) {
+    later([pending, action = std::move(action), navigation, newWindow, uriText, requested](WebKitGtkBackend& self,
+                                                                                           WebViewBackendClient& client) {
+        // A load the app asked for, and then asked for another before this one was decided: the
+        // later one replaces it, so it is no page load and goes to nobody (the engine would ask
+        // about both, and the client would hear of a load that never starts).
+        if (requested && navigation != self.lastRequested_.lock()) {
+            if (WebKitPolicyDecision* answer = pending->take()) webkit_policy_decision_ignore(answer);
+            pending->done();
+            return;
+        }
         client.decidePolicy(action, [weak = self.weak_from_this(), pending, navigation, newWindow,
                                      uriText](bool allow) {
             WebKitPolicyDecision* answer = pending->take();

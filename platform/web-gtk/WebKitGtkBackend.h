@@ -88,6 +88,7 @@ public:
     bool servesUrlLoadingHandlers() const override { return servesUrlLoadingHandlers_; }
     void setMediaPlaybackRequiresUserAction(bool on) override;
     void setAllowsInlineMediaPlayback(bool on) override;
+    void setSuppressesIncrementalRendering(bool on) override;
 
     // ---- UserContentController::Observer
     void scriptMessageHandlerAdded(const std::string& name) override;
@@ -141,6 +142,7 @@ private:
 
     // Navigations the API started, waiting for their policy question (oldest first).
     std::deque<std::shared_ptr<Navigation>> requested_;
+    std::weak_ptr<Navigation> lastRequested_;  // the latest of them
     // Navigations allowed, waiting for their load to start.
     std::deque<std::shared_ptr<Navigation>> allowed_;
     std::deque<std::string> frameNavigations_;  // links and forms sub-frames follow, oldest first

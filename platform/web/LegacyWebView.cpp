@@ -122,6 +122,11 @@ void LegacyWebView::setAllowsInlineMediaPlayback(bool on) {
     backend_->setAllowsInlineMediaPlayback(on);
 }
 
+void LegacyWebView::setSuppressesIncrementalRendering(bool on) {
+    suppressesIncrementalRendering_ = on;
+    backend_->setSuppressesIncrementalRendering(on);
+}
+
 void LegacyWebView::stopLoading() { backend_->stopLoading(); }
 void LegacyWebView::reload() { backend_->reload(); }
 void LegacyWebView::goBack() { backend_->goBack(); }

@@ -68,7 +68,8 @@ public:
     bool servesUrlLoadingHandlers() const { return backend_->servesUrlLoadingHandlers(); }
     void setServesUrlLoadingHandlers(bool on) { backend_->setServesUrlLoadingHandlers(on); }
 
-    // Settings. The real backend applies the two media settings; the rest are stored only.
+    // Settings. The real backend applies the two media settings and the suppression of incremental
+    // rendering; the rest are stored only.
     bool scalesPageToFit() const { return scalesPageToFit_; }
     void setScalesPageToFit(bool on) { scalesPageToFit_ = on; }
     bool allowsInlineMediaPlayback() const { return allowsInlineMediaPlayback_; }
@@ -80,7 +81,7 @@ public:
     bool keyboardDisplayRequiresUserAction() const { return keyboardDisplayRequiresUserAction_; }
     void setKeyboardDisplayRequiresUserAction(bool on) { keyboardDisplayRequiresUserAction_ = on; }
     bool suppressesIncrementalRendering() const { return suppressesIncrementalRendering_; }
-    void setSuppressesIncrementalRendering(bool on) { suppressesIncrementalRendering_ = on; }
+    void setSuppressesIncrementalRendering(bool on);
     double gapBetweenPages() const { return gapBetweenPages_; }
     void setGapBetweenPages(double gap) { gapBetweenPages_ = gap; }
     double pageLength() const { return pageLength_; }

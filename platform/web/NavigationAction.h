@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
+#include "platform/core/Url.h"
 #include "platform/core/UrlRequest.h"
 #include "platform/web/FrameInfo.h"
 
@@ -33,6 +35,15 @@ public:
 private:
     std::shared_ptr<const UrlRequest> request_;
 };
+
+// The main document that a sub-frame's request names: the page's address, or none where the page
+// has none yet or has the frame's own address (an empty frame in an empty page, a page that frames
+// itself). A request is the main frame's exactly when its URL is its main document's, so a
+// sub-frame's request never names its own address there.
+inline std::optional<Url> subframeMainDocumentUrl(const std::optional<Url>& frameUrl, const std::optional<Url>& pageUrl) {
+    if (!pageUrl || (frameUrl && *frameUrl == *pageUrl)) return std::nullopt;
+    return pageUrl;
+}
 
 // A navigation about to happen in some frame: what is asked of the policy decision.
 struct NavigationAction {

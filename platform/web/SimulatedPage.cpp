@@ -108,10 +108,7 @@ std::shared_ptr<Navigation> SimulatedPage::goToHistoryEntry(long index) {
 
 void SimulatedPage::navigate(const Url& url, NavigationType type, const std::string& frameName) {
     auto request = std::make_shared<UrlRequest>(url);
-    if (frameName == kMainFrame)
-        request->mainDocumentUrl = url;
-    else
-        request->mainDocumentUrl = frameUrl(kMainFrame);
+    request->mainDocumentUrl = frameName == kMainFrame ? url : subframeMainDocumentUrl(url, frameUrl(kMainFrame));
     frame(frameName);  // a frame the page names exists from now on
     beginLoad(frameName, std::move(request), type, std::nullopt);
 }

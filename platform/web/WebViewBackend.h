@@ -120,9 +120,11 @@ public:
     // app's own schemes). Off until the owner turns it on: only the app's main web view does.
     virtual void setServesUrlLoadingHandlers(bool on) = 0;
     virtual bool servesUrlLoadingHandlers() const = 0;
-    // Media settings of the older kind (the newer kind takes them from its configuration).
+    // Settings of the older kind (the newer kind takes them from its configuration).
     virtual void setMediaPlaybackRequiresUserAction(bool /*on*/) {}
     virtual void setAllowsInlineMediaPlayback(bool /*on*/) {}
+    // Whether a page is drawn only once it has loaded; for documents made from then on.
+    virtual void setSuppressesIncrementalRendering(bool /*on*/) {}
 
     // `completion` runs on a later run-loop turn.
     virtual void evaluateJavaScript(const std::string& script, std::function<void(EvaluationResult)> completion) = 0;

@@ -7,12 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include "Plugins/in-app-browser/BRSInAppBrowser.h"
 #include "platform/web-gtk/GtkDisplay.h"
+#include "platform/web-gtk/WebKitGtkBackend.h"
 #include "platform/web-gtk/WebKitGtkContext.h"
 #include "tests/e2e/E2eApp.h"
 #include "tests/e2e/LoopbackServer.h"
@@ -20,6 +24,7 @@
 namespace {
 
 using platform::Json;
+using platform::Url;
 
 constexpr char kOlderEngine[] = "BRSUIWebViewEngine";
 
@@ -320,6 +325,147 @@ TEST_F(InAppBrowserTest, CookieClearingSparesPersistentCookiesOrTheFileCookiesDo
     ASSERT_TRUE(heard("loadstop"));
     EXPECT_EQ(inject("document.cookie"), (Json{{"ok", Json::array({""})}}));
     EXPECT_EQ(storedCookies(), std::vector<std::string>{keptCookie});
+}
+
+// An open that clears cookies loads once the engine has deleted them; an open called right after
+// it follows it, and the window ends on the later page without a false error.
+TEST_F(InAppBrowserTest, AnOpenAfterACookieClearingOneFollowsIt) {
+    server_->serve("/second.html", "<!DOCTYPE html><html><head><title>Second</title></head><body></body></html>");
+    const auto exec = [](const std::string& list, const std::string& address, const std::string& options) {
+        return "brisel.exec(function (e) { " + list + ".push(e); }, function (e) { " + list +
+               ".push(e); }, 'InAppBrowser', 'open', [" + Json(address).dump() + ", '_blank', " + Json(options).dump() +
+               "]);";
+    };
+    app().evaluate("(function () { window.first = []; window.second = []; " +
+                   exec("first", url("/page.html"), "clearcache=yes") + exec("second", url("/second.html"), "") +
+                   " return true; })()");
+    ASSERT_TRUE(app().waitForPage("second.some(function (e) { return e && e.type === 'loadstop'; })"))
+        << app().evaluate("[first, second]").value_or(Json()).dump();
+    EXPECT_TRUE(windowShows("Second"));
+    EXPECT_EQ(app().evaluate("first"), Json::array({nullptr})) << "its answer only: later events go to the later open";
+    const Json second = app().evaluate("second").value_or(Json());
+    ASSERT_TRUE(second.is_array() && !second.empty());
+    EXPECT_EQ(second.front(), nullptr) << "the answer comes first";
+    EXPECT_EQ(second.back(), (Json{{"type", "loadstop"}, {"url", url("/second.html")}}));
+    for (const auto& event : second)
+        EXPECT_FALSE(event.is_object() && event.value("type", "") == "loaderror") << event.dump();
+}
+
+// After a refused load the engine shows an empty document; an injection's hidden frame there is
+// no page load of the window.
+TEST_F(InAppBrowserTest, AnInjectionAfterAFailedLoadAnswersAndLeavesTheWindowAsItWas) {
+    const std::string refused = "http://127.0.0.1:9/";  // a port the engine refuses
+    open(refused);
+    ASSERT_TRUE(heard("loaderror"));
+    ASSERT_EQ(events().back().value("code", 0), 103);
+    const Json failed = events();
+    EXPECT_EQ(inject("1+1"), (Json{{"ok", Json::array({2})}}));
+    EXPECT_EQ(events(), failed) << "no event";
+    EXPECT_EQ(plugin()->inAppBrowserViewController()->currentURL(), Url::parse(refused));
+
+    open(url("/page.html"));
+    ASSERT_TRUE(heard("loadstop"));
+    EXPECT_EQ(events(), (Json::array({nullptr,
+                                      {{"type", "loadstart"}, {"url", url("/page.html")}},
+                                      {{"type", "loadstop"}, {"url", url("/page.html")}}})));
+}
+
+TEST_F(InAppBrowserTest, TheCloseButtonsCaptionIsDrawnInItsTint) {
+    open(url("/page.html"), "_blank", "closebuttoncaption=Close");
+    ASSERT_TRUE(heard("loadstop"));
+    auto window = plugin()->inAppBrowserViewController();
+    ASSERT_TRUE(window);
+    GtkWidget* caption = nullptr;
+    ASSERT_TRUE(e2e::waitFor([&] {
+        for (GtkWidget* widget : platform::GtkDisplay::widgetsForView(*window->toolbar())) {
+            if (!GTK_IS_BUTTON(widget) || gtk_button_get_label(GTK_BUTTON(widget)) != std::string("Close")) continue;
+            GtkWidget* label = gtk_bin_get_child(GTK_BIN(widget));
+            if (GTK_IS_LABEL(label) && gtk_widget_get_mapped(label) && gtk_widget_get_allocated_width(label) > 1 &&
+                gtk_widget_get_allocated_height(label) > 1)
+                caption = label;
+        }
+        return caption != nullptr;
+    })) << "the caption is not on screen";
+
+    // The caption's inked pixels, drawn on nothing, have the tint's colour.
+    const int width = gtk_widget_get_allocated_width(caption), height = gtk_widget_get_allocated_height(caption);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cairo = cairo_create(surface);
+    gtk_widget_draw(caption, cairo);
+    cairo_destroy(cairo);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const int tint[] = {60, 136, 230};
+    int inked = 0, offTint = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, data + y * stride + x * 4, sizeof pixel);
+            const std::uint32_t alpha = pixel >> 24;
+            if (alpha < 224) continue;  // the edges of the strokes
+            ++inked;
+            for (int c = 0; c < 3; ++c) {
+                const int value = static_cast<int>(((pixel >> (16 - 8 * c)) & 0xffu) * 255 / alpha);
+                if (std::abs(value - tint[c]) > 24) {
+                    ++offTint;
+                    break;
+                }
+            }
+        }
+    }
+    cairo_surface_destroy(surface);
+    EXPECT_GT(inked, 10) << "the caption is drawn";
+    EXPECT_EQ(offTint, 0) << "of " << inked;
+}
+
+// With the option, the window's page is drawn only once it has loaded: while an image of it is
+// held back, the page stays off the screen until the engine gives up waiting.
+TEST_F(InAppBrowserTest, SuppressedIncrementalRenderingDrawsThePageOnlyOnceLoaded) {
+    server_->serve("/red.html", R"(<!DOCTYPE html><html><head><title>Red</title>
+<style>html, body { margin: 0; height: 100%; background: rgb(255, 0, 0); }</style></head>
+<body><img src="/held.png"></body></html>)");
+    for (const bool suppressed : {false, true}) {
+        SCOPED_TRACE(suppressed ? "suppressed" : "incremental");
+        server_->hold("/held.png");
+        const auto asked = server_->requests().size();
+        open(url("/red.html"), "_blank", suppressed ? "suppressesincrementalrendering=yes" : "");
+        ASSERT_TRUE(e2e::waitFor([&] {
+            const auto& requests = server_->requests();
+            return std::find(requests.begin() + static_cast<long>(asked), requests.end(), "/held.png") != requests.end();
+        })) << "the page asks for its image";
+        auto window = plugin()->inAppBrowserViewController();
+        ASSERT_TRUE(window);
+        auto& webView = *window->webView();
+        GtkWidget* page = GTK_WIDGET(std::dynamic_pointer_cast<platform::WebKitGtkBackend>(webView.backend())->webKitView());
+        // Whether the middle of the page is red on the screen.
+        const auto redOnScreen = [page] {
+            if (!gtk_widget_get_mapped(page) || GTK_IS_OFFSCREEN_WINDOW(gtk_widget_get_toplevel(page))) return false;
+            GtkAllocation box{};
+            gtk_widget_get_allocation(page, &box);
+            const bool own = gtk_widget_get_has_window(page);
+            GdkPixbuf* pixel = gdk_pixbuf_get_from_window(gtk_widget_get_window(page), (own ? 0 : box.x) + box.width / 2,
+                                                          (own ? 0 : box.y) + box.height / 2, 1, 1);
+            if (!pixel) return false;
+            const guchar* rgb = gdk_pixbuf_get_pixels(pixel);
+            const bool red = rgb[0] == 255 && rgb[1] == 0 && rgb[2] == 0;
+            g_object_unref(pixel);
+            return red;
+        };
+        // Without the option the page shows while its image loads; with it, the engine holds it
+        // back until the page has loaded or its own time limit for that (5 s) has passed.
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(e2e::waitFor(redOnScreen, std::chrono::seconds(15)));
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        if (suppressed) {
+            EXPECT_GE(waited.count(), 3000) << "drawn before it has loaded";
+        }
+        server_->release("/held.png");
+        ASSERT_TRUE(heard("loadstop"));
+        EXPECT_TRUE(e2e::waitFor(redOnScreen)) << "drawn once loaded";
+        app().evaluate("iabCall('close', [])");
+        ASSERT_TRUE(e2e::waitFor([&] { return !plugin()->inAppBrowserViewController(); }));
+    }
 }
 
 // Last: it moves the game's web view off the start page, and brings it back.

@@ -27,6 +27,8 @@ public:
         g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
     }
     ~LoopbackServer() {
+        for (auto& [path, messages] : held_)
+            for (SoupServerMessage* message : messages) g_object_unref(message);
         soup_server_disconnect(server_);
         g_object_unref(server_);
     }
@@ -45,6 +47,20 @@ public:
     void redirect(const std::string& path, const std::string& location) {
         pages_[path] = Page{"", {{"Location", location}}, SOUP_STATUS_FOUND};
     }
+    // Holds the answers for `path` back until release(path).
+    void hold(const std::string& path) { held_[path]; }
+    // Sends the answers held back for `path` and answers it at once from now on.
+    void release(const std::string& path) {
+        const auto found = held_.find(path);
+        if (found == held_.end()) return;
+        const auto messages = std::move(found->second);
+        held_.erase(found);
+        for (SoupServerMessage* message : messages) {
+            respond(message, path);
+            soup_server_message_unpause(message);
+            g_object_unref(message);
+        }
+    }
     // The paths asked for, in order.
     const std::vector<std::string>& requests() const { return requests_; }
 
@@ -58,8 +74,17 @@ private:
     static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
         auto* self = static_cast<LoopbackServer*>(data);
         self->requests_.emplace_back(path);
-        const auto found = self->pages_.find(path);
-        if (found == self->pages_.end()) {
+        if (const auto held = self->held_.find(path); held != self->held_.end()) {
+            held->second.push_back(SOUP_SERVER_MESSAGE(g_object_ref(message)));
+            soup_server_message_pause(message);
+            return;
+        }
+        self->respond(message, path);
+    }
+
+    void respond(SoupServerMessage* message, const std::string& path) {
+        const auto found = pages_.find(path);
+        if (found == pages_.end()) {
             soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, nullptr);
             return;
         }
@@ -76,6 +101,7 @@ private:
     int port_ = 0;
     std::map<std::string, Page> pages_;
     std::vector<std::string> requests_;
+    std::map<std::string, std::vector<SoupServerMessage*>> held_;  // answers held back, by path
 };
 
 }  // namespace e2e

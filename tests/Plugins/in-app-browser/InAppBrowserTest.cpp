@@ -11,6 +11,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/CookieStorage.h"
 #include "platform/web/SimulatedPage.h"
+#include "platform/web/WebCookies.h"
 #include "shell/BRSNotifications.h"
 #include "shell/BRSUserAgentUtil.h"
 #include "shell/BRSViewController.h"
@@ -322,6 +323,38 @@ TEST_F(InAppBrowserTest, CookieOptionsClearTheSharedCookiesButTheFileCookies) {
     fill();
     open("https://example.org/", "_blank", "clearcache=yes");
     EXPECT_EQ(names(), (std::vector<std::string>{"files"}));
+}
+
+// While the engine deletes the cookies an open asked to clear, later actions wait and then take
+// effect in the order called; each open answers at once.
+TEST_F(InAppBrowserTest, ActionsAfterACookieClearingOpenWaitForItInOrder) {
+    platform::WebCookies::Done deleted;
+    platform::WebCookies::setDeleter(
+        [&](bool, const std::string&, platform::WebCookies::Done done) { deleted = std::move(done); });
+    const auto first = open("https://example.org/b", "_blank", "clearcache=yes");
+    exec("hide");
+    const auto second = open("https://example.org/c");
+    EXPECT_EQ(bridge.answers(first), (std::vector<BridgeAnswer>{{1, nullptr, true}}));
+    EXPECT_EQ(bridge.answers(second), (std::vector<BridgeAnswer>{{1, nullptr, true}}));
+    EXPECT_TRUE(page()->loads().empty()) << "nothing loads before the cookies are gone";
+    EXPECT_FALSE(shown());
+
+    ASSERT_TRUE(deleted);
+    deleted();
+    app.runUntilIdle();
+    std::vector<std::string> loaded;
+    for (const auto& load : page()->loads()) loaded.push_back(load.request->url->absoluteString());
+    EXPECT_EQ(loaded, (std::vector<std::string>{"https://example.org/b", "https://example.org/c"}));
+    EXPECT_FALSE(shown()) << "hidden after it was shown";
+    EXPECT_FALSE(app.log().contains("Tried to hide IAB while already hidden"));
+    EXPECT_EQ(bridge.answers(first).size(), 1u) << "later events go to the later open";
+
+    // A page that calls too much meanwhile: the surplus is dropped, and an open says so.
+    open("https://example.org/d", "_blank", "clearcache=yes");
+    for (std::size_t i = 0; i < BRSInAppBrowser::kWaitingActionLimit; ++i) exec("show");
+    const auto dropped = open("https://example.org/e");
+    EXPECT_EQ(bridge.answers(dropped), (std::vector<BridgeAnswer>{{9, "too many browser actions wait", true}}));
+    EXPECT_TRUE(app.log().contains("InAppBrowser: too many actions wait for cookies to be cleared; open was dropped"));
 }
 
 class InAppBrowserSettingsTest : public InAppBrowserTest {
