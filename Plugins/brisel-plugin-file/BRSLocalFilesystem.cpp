@@ -247,6 +247,21 @@ bool isAtOrBelow(const std::string& path, const std::string& root) {
     return root == "/" || path == root || (path.starts_with(root) && path.size() > root.size() && path[root.size()] == '/');
 }
 
+// A folder held open by its descriptor (O_PATH), replaced as a walk goes down.
+struct OpenFolder {
+    int fd;
+    explicit OpenFolder(int descriptor) : fd(descriptor) {}
+    ~OpenFolder() {
+        if (fd >= 0) ::close(fd);
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    void reset(int descriptor) {
+        if (fd >= 0) ::close(fd);
+        fd = descriptor;
+    }
+};
+
 // The most links one resolution follows, as the system allows.
 constexpr int kMaxLinks = 40;
 
@@ -260,10 +275,14 @@ BRSLocalFilesystem::BRSLocalFilesystem(std::string name, std::string root)
 
 std::optional<std::string> BRSLocalFilesystem::resolveLinks(std::string start, std::string_view relative,
                                                             bool followLast) {
+    if (start.size() + relative.size() >= 2 * PATH_MAX) return std::nullopt;
     // Each ".." is taken where it stands, after the links before it are resolved.
     const auto relativeParts = pathParts(relative);
     std::deque<std::string> pending(relativeParts.begin(), relativeParts.end());
     std::string current = std::move(start);
+    // Each component is looked up in the folder reached so far, held open, so that the walk costs
+    // one step per component however deep it goes.
+    OpenFolder folder(::open(current.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     int links = 0;
     while (!pending.empty()) {
         std::string component = std::move(pending.front());
@@ -271,26 +290,35 @@ std::optional<std::string> BRSLocalFilesystem::resolveLinks(std::string start, s
         if (component == ".") continue;
         if (component == "..") {
             current = parentFolderOf(current);
+            folder.reset(::openat(folder.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
             continue;
         }
         std::string next = joined(current, component);
         if (next.size() >= PATH_MAX) return std::nullopt;
         if (pending.empty() && !followLast) return next;
         struct stat info {};
-        const bool found = ::lstat(next.c_str(), &info) == 0;
-        if (!found && (errno == ELOOP || errno == ENAMETOOLONG)) return std::nullopt;
+        const int failure = folder.fd < 0 ? ENOENT
+                            : ::fstatat(folder.fd, component.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? 0
+                                                                                                     : errno;
+        const bool found = failure == 0;
+        if (failure == ELOOP || failure == ENAMETOOLONG) return std::nullopt;
         if (found && S_ISLNK(info.st_mode)) {
             if (++links > kMaxLinks) return std::nullopt;
             std::string target(PATH_MAX, '\0');
-            const ssize_t length = ::readlink(next.c_str(), target.data(), target.size());
+            const ssize_t length = ::readlinkat(folder.fd, component.c_str(), target.data(), target.size());
             if (length <= 0 || length >= PATH_MAX) return std::nullopt;
             target.resize(static_cast<std::size_t>(length));
-            if (target.front() == '/') current = "/";
+            if (target.front() == '/') {
+                current = "/";
+                folder.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            }
             auto parts = pathParts(target);
             pending.insert(pending.begin(), std::make_move_iterator(parts.begin()), std::make_move_iterator(parts.end()));
             continue;
         }
         current = std::move(next);
+        if (found && S_ISDIR(info.st_mode) && !pending.empty())
+            folder.reset(::openat(folder.fd, component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!found || (!S_ISDIR(info.st_mode) && !pending.empty())) {
             // Nothing below exists: the rest is added as it stands.
             for (const auto& rest : pending)

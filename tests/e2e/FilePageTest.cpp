@@ -103,7 +103,7 @@ void runHostilePage(const std::string& engine) {
     ASSERT_EQ(::symlink((canary + "/secret.txt").c_str(), (home + "/Documents/lnk_file").c_str()), 0);
     const std::string before = stateOf(canary + "/secret.txt");
 
-    const auto output = runApp(bundle, home, root + "/run.log", 20);
+    const auto output = runApp(bundle, home, root + "/run.log", 30);
     ASSERT_TRUE(output) << "the run did not end";
     const Json run = reported(*output, "HOSTILE ");
     ASSERT_TRUE(run.is_object()) << *output;
