@@ -113,7 +113,12 @@ void runHostilePage(const std::string& engine) {
     EXPECT_EQ(run["hash"], Json({"/a#b.txt", "a#b.txt", "plain a"}));
     EXPECT_EQ(run["question"], 5);
     EXPECT_EQ(run["ontoRoot"], 9);
-    EXPECT_EQ(run["fetched"], Json({"404 null", "404 null", "404 null", "200 */*"}));
+    // The older kind serves brsfile URLs (a missing file is a 404 with no type); the newer kind
+    // serves none.
+    if (engine.empty())
+        EXPECT_EQ(run["fetched"], Json({"404 null", "404 null", "404 null", "200 */*"}));
+    else
+        EXPECT_EQ(run["fetched"], Json({"failed", "failed", "failed", "failed"}));
     EXPECT_EQ(stateOf(canary + "/secret.txt"), before);
     EXPECT_EQ(platform::FileManager::contentsOfFile(home + "/Documents/a#b.txt").value_or(""), "hash");
     EXPECT_FALSE(platform::FileManager::fileExists(canary + "/made.txt"));
