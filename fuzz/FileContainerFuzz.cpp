@@ -37,16 +37,22 @@ std::string actionNamed(std::string_view field) {
     return kActions[index % std::size(kActions)];
 }
 
+// Text as a page can send it: JSON carries UTF-8 only, so bytes past ASCII become "?" in text that
+// does not parse as JSON.
 Json argument(std::string_view text) {
     if (auto parsed = platform::parseJson(text)) return bounded(std::move(*parsed));
-    return std::string(text);
+    std::string ascii(text);
+    for (char& c : ascii)
+        if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+    return ascii;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::quietLog();
-    static ContainerHarness* harness = new ContainerHarness();  // one app for the whole run
+    // One app for the whole run; its log capture keeps the log off stderr, emptied for each input.
+    static ContainerHarness* harness = new ContainerHarness();
+    harness->app().log().clear();
     std::string_view input = fuzz::text(data, size);
     for (int line = 0; line < 16 && !input.empty(); ++line) {
         const auto end = std::min(input.find('\n'), input.size());

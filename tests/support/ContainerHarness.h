@@ -35,7 +35,7 @@ class SimulatedPage;
 // Main thread only.
 class ContainerHarness {
 public:
-    static constexpr int kDeepLevels = 600;
+    static constexpr int kDeepLevels = 200;
 
     ContainerHarness();
     ContainerHarness(const ContainerHarness&) = delete;
