@@ -76,7 +76,7 @@ BRSPluginResult::Ptr BRSAssetLibraryFilesystem::truncateFileAtURL(const BRSFiles
 }
 
 BRSPluginResult::Ptr BRSAssetLibraryFilesystem::writeToFileAtURL(const BRSFilesystemURL&, std::span<const std::uint8_t>,
-                                                                 bool) {
+                                                                 std::uint64_t) {
     return ioError(BRSFileErrorNoModificationAllowed);
 }
 
@@ -98,7 +98,7 @@ void BRSAssetLibraryFilesystem::readFileAtURL(const BRSFilesystemURL& url, std::
             auto mimeType = platform::preferredMimeTypeForUniformType(representation->uniformTypeIdentifier());
             const std::uint64_t size = representation->size();
             const std::uint64_t offset = start > 0 ? static_cast<std::uint64_t>(start) : 0;
-            std::uint64_t length = end > start ? static_cast<std::uint64_t>(end - start) : size;
+            std::uint64_t length = end > start ? sliceLength(start, end) : size;
             length = std::min(length, offset < size ? size - offset : 0);
             std::optional<platform::Bytes> data;
             try {

@@ -21,7 +21,7 @@ public:
     BRSPluginResult::Ptr readEntriesAtURL(const BRSFilesystemURL& url) override;
     BRSPluginResult::Ptr truncateFileAtURL(const BRSFilesystemURL& url, std::uint64_t position) override;
     BRSPluginResult::Ptr writeToFileAtURL(const BRSFilesystemURL& url, std::span<const std::uint8_t> data,
-                                          bool append) override;
+                                          std::uint64_t position) override;
     void copyFileToURL(const BRSFilesystemURL& destinationFolder, const std::string& newName,
                        const std::shared_ptr<BRSFileSystem>& sourceFileSystem, const BRSFilesystemURL& source,
                        bool copy, ResultCallback callback) override;

@@ -1,6 +1,5 @@
 #include "Plugins/brisel-plugin-file/BRSFile.h"
 
-#include <climits>
 #include <cstdlib>
 #include <set>
 
@@ -40,14 +39,10 @@ SharedInstance& sharedInstanceSlot() {
     return *slot;
 }
 
-// A native path with its symbolic links resolved, as far as its folders exist.
+// A native path with its symbolic links resolved, as far as its folders exist (unchanged when
+// that cannot be done).
 std::string resolvingSymlinks(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved)) return resolved;
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) return path;
-    const std::string folder = resolvingSymlinks(path.substr(0, slash));
-    return (folder == "/" ? std::string() : folder) + path.substr(slash);
+    return BRSLocalFilesystem::resolveLinks("/", path, true).value_or(path);
 }
 
 }  // namespace
@@ -268,14 +263,15 @@ std::optional<std::uint64_t> BRSFile::checkFreeDiskSpace(const std::string& path
     return FileManager::freeSpaceOfVolume(path);
 }
 
-bool BRSFile::isRootOfAnyFileSystem(BRSFileSystem& fileSystem, const BRSFilesystemURL& url) const {
-    if (!dynamic_cast<BRSLocalFilesystem*>(&fileSystem)) return false;
-    const auto path = fileSystem.filesystemPathForURL(url);
-    if (!path) return false;
-    const std::string& nativePath = *path;
-    const std::string item = resolvingSymlinks(nativePath);
+bool BRSFile::isRootOfAnyFileSystem(const std::string& nativePath) const {
+    const auto item = BRSLocalFilesystem::resolveLinks("/", nativePath, true);
     for (const auto& registered : *fileSystems())
         if (auto local = std::dynamic_pointer_cast<BRSLocalFilesystem>(registered))
-            if (local->fsRoot() == nativePath || resolvingSymlinks(local->fsRoot()) == item) return true;
+            if (local->fsRoot() == nativePath || (item && local->resolvedRoot() == *item)) return true;
     return false;
+}
+
+std::optional<std::string> BRSFile::localPathForURL(BRSFileSystem& fileSystem, const BRSFilesystemURL& url) {
+    if (!dynamic_cast<BRSLocalFilesystem*>(&fileSystem)) return std::nullopt;
+    return fileSystem.filesystemPathForURL(url);
 }

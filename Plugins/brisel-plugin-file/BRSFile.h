@@ -101,9 +101,12 @@ private:
     void doCopyMove(const BRSInvokedUrlCommand& command, bool isCopy);
     void removeItem(const BRSInvokedUrlCommand& command, bool recursive);
     void readAs(const BRSInvokedUrlCommand& command, ReadKind kind);
-    // Whether the URL names the root of a registered local file system, under any of its names
-    // (the root of another file system, or a folder of "root"): such an item is never moved or removed.
-    bool isRootOfAnyFileSystem(BRSFileSystem& fileSystem, const BRSFilesystemURL& url) const;
+    // Whether the native path names the root of a registered local file system, under any of its
+    // names (the root of another file system, a folder of "root", a link to it): such an item is
+    // never moved or removed, and nothing is moved onto it.
+    bool isRootOfAnyFileSystem(const std::string& nativePath) const;
+    // The native path of the URL's item when the file system is a local one.
+    static std::optional<std::string> localPathForURL(BRSFileSystem& fileSystem, const BRSFilesystemURL& url);
     std::string persistentFileLocation() const;
 
     std::string rootDocsPath_;

@@ -92,6 +92,11 @@ std::string binaryString(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
+// A native path: text without NUL, which would cut it short.
+bool isPathText(const Json& value) {
+    return value.is_string() && value.get_ref<const std::string&>().find('\0') == std::string::npos;
+}
+
 // The absolute text of a folder's file URL, with "/" at the end when the folder exists.
 std::string folderUrlText(const std::string& path) {
     return BRSLocalFilesystem::fileUrlOfItem(path).absoluteString();
@@ -208,7 +213,10 @@ void BRSFile::resolveLocalFileSystemURI(const BRSInvokedUrlCommand& command) {
     const Json argument = command.argumentAtIndex(0);
     std::optional<std::string> decoded;
     if (argument.is_string()) decoded = platform::percentDecode(argument.get_ref<const std::string&>());
-    const auto url = fileSystemURLforArg(decoded ? Json(platform::legacyPercentEscape(*decoded)) : Json());
+    // Escaped again as the local file system escapes its paths, so that "#" stays part of a name;
+    // ":" and "?" stay as they are, for the scheme and for the photo library's query.
+    static constexpr auto kUnescaped = BRSLocalFilesystem::kPathCharacters | platform::CharacterSet(":?");
+    const auto url = fileSystemURLforArg(decoded ? Json(platform::percentEncode(*decoded, kUnescaped)) : Json());
     const auto fileSystem = filesystemForURL(url);
     if (!url.url() || !fileSystem) return send(BRSFileSystem::error(BRSFileErrorEncoding), command);
     send(fileSystem->entryForLocalURI(url), command);
@@ -259,7 +267,7 @@ void BRSFile::removeItem(const BRSInvokedUrlCommand& command, bool recursive) {
         return send(BRSFileSystem::ioError(BRSFileErrorNoModificationAllowed), command);
     const auto fileSystem = filesystemForURL(url);
     if (!fileSystem) return send(BRSFileSystem::ioError(BRSFileErrorNotFound), command);
-    if (isRootOfAnyFileSystem(*fileSystem, url))
+    if (const auto path = localPathForURL(*fileSystem, url); path && isRootOfAnyFileSystem(*path))
         return send(BRSFileSystem::ioError(BRSFileErrorNoModificationAllowed), command);
     send(recursive ? fileSystem->recursiveRemoveFileAtURL(url) : fileSystem->removeFileAtURL(url), command);
 }
@@ -289,8 +297,14 @@ void BRSFile::doCopyMove(const BRSInvokedUrlCommand& command, bool isCopy) {
     if (!BRSFileSystem::isValidNewName(name))
         return send(BRSFileSystem::ioError(BRSFileErrorEncoding), command);
     if (!sourceFileSystem || !destinationFileSystem) return send(BRSFileSystem::ioError(BRSFileErrorNotFound), command);
-    if (!isCopy && isRootOfAnyFileSystem(*sourceFileSystem, source))
-        return send(BRSFileSystem::ioError(BRSFileErrorNoModificationAllowed), command);
+    if (!isCopy) {
+        if (const auto path = localPathForURL(*sourceFileSystem, source); path && isRootOfAnyFileSystem(*path))
+            return send(BRSFileSystem::ioError(BRSFileErrorNoModificationAllowed), command);
+        // Nor is anything moved onto a root, which would replace the whole file system.
+        if (const auto folder = localPathForURL(*destinationFileSystem, destination);
+            folder && isRootOfAnyFileSystem((*folder == "/" ? std::string() : *folder) + "/" + name))
+            return send(BRSFileSystem::ioError(BRSFileErrorInvalidModification), command);
+    }
 
     auto callback = answerLater(command);
     auto delegate = commandDelegate();
@@ -316,13 +330,13 @@ void BRSFile::readEntries(const BRSInvokedUrlCommand& command) {
 
 void BRSFile::testFileExists(const BRSInvokedUrlCommand& command) {
     const Json path = command.argumentAtIndex(0);
-    const bool exists = path.is_string() && FileManager::fileExists(path.get_ref<const std::string&>());
+    const bool exists = isPathText(path) && FileManager::fileExists(path.get_ref<const std::string&>());
     send(BRSPluginResult::resultWithStatusMessageAsInt(BRSCommandStatusOK, exists ? 1 : 0), command);
 }
 
 void BRSFile::testDirectoryExists(const BRSInvokedUrlCommand& command) {
     const Json path = command.argumentAtIndex(0);
-    const bool exists = path.is_string() && FileManager::isDirectory(path.get_ref<const std::string&>());
+    const bool exists = isPathText(path) && FileManager::isDirectory(path.get_ref<const std::string&>());
     send(BRSPluginResult::resultWithStatusMessageAsInt(BRSCommandStatusOK, exists ? 1 : 0), command);
 }
 
@@ -440,8 +454,7 @@ void BRSFile::write(const BRSInvokedUrlCommand& command) {
         const auto fileSystem = self->filesystemForURL(url);
         if (!fileSystem) return callback(BRSFileSystem::ioError(BRSFileErrorNotFound));
         const auto position = static_cast<std::uint64_t>(int64Argument(command.argumentAtIndex(2)));
-        fileSystem->truncateFileAtURL(url, position);
-        callback(fileSystem->writeToFileAtURL(url, bytes, true));
+        callback(fileSystem->writeToFileAtURL(url, bytes, position));
         });
     });
 }

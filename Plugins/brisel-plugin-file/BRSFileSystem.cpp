@@ -1,7 +1,7 @@
 #include "Plugins/brisel-plugin-file/BRSFileSystem.h"
 
 bool BRSFileSystem::isValidNewName(std::string_view name) {
-    constexpr std::string_view kRefused(":/\0", 3);
+    constexpr std::string_view kRefused(":?/\0", 4);
     return !name.empty() && name != "." && name != ".." && name.find_first_of(kRefused) == std::string_view::npos;
 }
 
@@ -36,4 +36,9 @@ std::optional<std::string> BRSFileSystem::transformedUrlText(std::optional<platf
     if (!url) return std::nullopt;
     if (urlTransformer_) url = urlTransformer_(*url);
     return url->absoluteString();
+}
+
+std::uint64_t BRSFileSystem::sliceLength(std::int64_t start, std::int64_t end) {
+    // Taken modulo 2^64, the difference of the two is exact whenever end > start.
+    return end > start ? static_cast<std::uint64_t>(end) - static_cast<std::uint64_t>(start) : 0;
 }

@@ -50,9 +50,12 @@ public:
     virtual BRSPluginResult::Ptr readEntriesAtURL(const BRSFilesystemURL& url) = 0;
     // Status 1 with the file's new length, or a failure.
     virtual BRSPluginResult::Ptr truncateFileAtURL(const BRSFilesystemURL& url, std::uint64_t position) = 0;
-    // Status 1 with the number of bytes written, or a failure.
+    // Writes the data at the position (a new file from its start; past the end, the gap is filled
+    // with zero bytes) and then cuts the file at the end of what was written, so that a failed
+    // write leaves the bytes it did not reach. Status 1 with the number of bytes written, or a
+    // failure.
     virtual BRSPluginResult::Ptr writeToFileAtURL(const BRSFilesystemURL& url, std::span<const std::uint8_t> data,
-                                                  bool append) = 0;
+                                                  std::uint64_t position) = 0;
     // Copies (or moves) the source item into the destination folder under the new name; called on
     // the destination's file system. The callback runs exactly once, with the new item's entry.
     virtual void copyFileToURL(const BRSFilesystemURL& destinationFolder, const std::string& newName,
@@ -82,12 +85,15 @@ public:
 
     // The last path component of a full path: "/" for "/", "" for "", "b" for "/a/b/".
     static std::string lastPathComponent(const std::string& path);
-    // Whether a page's name for a new item is exactly one path component with no ":" (not "", ".",
-    // ".." and without "/" or NUL).
+    // Whether a page's name for a new item is exactly one path component with no ":" or "?" (not
+    // "", ".", ".." and without "/" or NUL): a "?" would cut the item's URL short.
     static bool isValidNewName(std::string_view name);
     // Status 6 or 9 with the error number as message.
     static BRSPluginResult::Ptr ioError(std::int32_t error);
     static BRSPluginResult::Ptr error(std::int32_t error);
+    // The number of bytes of the slice [start, end): end - start, exact over the whole range of
+    // both, and 0 when end is not after start.
+    static std::uint64_t sliceLength(std::int64_t start, std::int64_t end);
 
 protected:
     // The absolute text of a native URL after the transformer; nullopt when none can be formed.

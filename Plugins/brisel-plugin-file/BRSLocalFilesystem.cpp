@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
@@ -103,11 +105,8 @@ std::optional<Bytes> readSlice(const std::string& path, std::int64_t start, std:
     const std::uint64_t offset = start > 0 ? static_cast<std::uint64_t>(start) : 0;
     const std::uint64_t available = offset < size ? size - offset : 0;
     std::uint64_t length = available;
-    if (end >= 0) {
-        // end - start bytes from the offset; an end before the start reads nothing.
-        const std::int64_t wanted = end > start ? end - start : 0;  // no overflow: end >= 0
-        length = std::min(available, static_cast<std::uint64_t>(wanted));
-    }
+    // end - start bytes from the offset; an end before the start reads nothing.
+    if (end >= 0) length = std::min(available, BRSFileSystem::sliceLength(start, end));
     if (length > largestRead()) return std::nullopt;
 
     Bytes data;
@@ -225,11 +224,130 @@ std::vector<std::string_view> walkComponents(std::string_view path, bool dropDot
     return components;
 }
 
+// The non-empty components of a path, as they stand.
+std::vector<std::string> pathParts(std::string_view path) {
+    std::vector<std::string> parts;
+    std::size_t begin = 0;
+    while (begin <= path.size()) {
+        const auto slash = std::min(path.find('/', begin), path.size());
+        if (slash > begin) parts.emplace_back(path.substr(begin, slash - begin));
+        begin = slash + 1;
+    }
+    return parts;
+}
+
+std::string joined(const std::string& folder, std::string_view name) {
+    std::string path = folder == "/" ? std::string() : folder;
+    path += '/';
+    path += name;
+    return path;
+}
+
+bool isAtOrBelow(const std::string& path, const std::string& root) {
+    return root == "/" || path == root || (path.starts_with(root) && path.size() > root.size() && path[root.size()] == '/');
+}
+
+// A folder held open by its descriptor (O_PATH), replaced as a walk goes down.
+struct OpenFolder {
+    int fd;
+    explicit OpenFolder(int descriptor) : fd(descriptor) {}
+    ~OpenFolder() {
+        if (fd >= 0) ::close(fd);
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    void reset(int descriptor) {
+        if (fd >= 0) ::close(fd);
+        fd = descriptor;
+    }
+};
+
+// The most links one resolution follows, as the system allows.
+constexpr int kMaxLinks = 40;
+
 }  // namespace
 
 BRSLocalFilesystem::BRSLocalFilesystem(std::string name, std::string root)
     : BRSFileSystem(std::move(name)), fsRoot_(std::move(root)) {
     while (fsRoot_.size() > 1 && fsRoot_.back() == '/') fsRoot_.pop_back();
+    resolvedRoot_ = resolveLinks("/", fsRoot_, true).value_or(fsRoot_);
+}
+
+std::optional<std::string> BRSLocalFilesystem::resolveLinks(std::string start, std::string_view relative,
+                                                            bool followLast) {
+    if (start.size() + relative.size() >= 2 * PATH_MAX) return std::nullopt;
+    // Each ".." is taken where it stands, after the links before it are resolved.
+    const auto relativeParts = pathParts(relative);
+    std::deque<std::string> pending(relativeParts.begin(), relativeParts.end());
+    std::string current = std::move(start);
+    // Each component is looked up in the folder reached so far, held open, so that the walk costs
+    // one step per component however deep it goes.
+    OpenFolder folder(::open(current.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    int links = 0;
+    while (!pending.empty()) {
+        std::string component = std::move(pending.front());
+        pending.pop_front();
+        if (component == ".") continue;
+        if (component == "..") {
+            current = parentFolderOf(current);
+            folder.reset(::openat(folder.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            continue;
+        }
+        std::string next = joined(current, component);
+        if (next.size() >= PATH_MAX) return std::nullopt;
+        if (pending.empty() && !followLast) return next;
+        struct stat info {};
+        const int failure = folder.fd < 0 ? ENOENT
+                            : ::fstatat(folder.fd, component.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? 0
+                                                                                                     : errno;
+        const bool found = failure == 0;
+        if (failure == ELOOP || failure == ENAMETOOLONG) return std::nullopt;
+        if (found && S_ISLNK(info.st_mode)) {
+            if (++links > kMaxLinks) return std::nullopt;
+            std::string target(PATH_MAX, '\0');
+            const ssize_t length = ::readlinkat(folder.fd, component.c_str(), target.data(), target.size());
+            if (length <= 0 || length >= PATH_MAX) return std::nullopt;
+            target.resize(static_cast<std::size_t>(length));
+            if (target.front() == '/') {
+                current = "/";
+                folder.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            }
+            auto parts = pathParts(target);
+            pending.insert(pending.begin(), std::make_move_iterator(parts.begin()), std::make_move_iterator(parts.end()));
+            continue;
+        }
+        current = std::move(next);
+        if (found && S_ISDIR(info.st_mode) && !pending.empty())
+            folder.reset(::openat(folder.fd, component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!found || (!S_ISDIR(info.st_mode) && !pending.empty())) {
+            // Nothing below exists: the rest is added as it stands.
+            for (const auto& rest : pending)
+                if (rest != ".") current = joined(current, rest);
+            return current.size() < PATH_MAX ? std::optional(current) : std::nullopt;
+        }
+    }
+    return current;
+}
+
+std::int32_t BRSLocalFilesystem::Target::error(bool change) const {
+    if (!outside) return BRSFileErrorEncoding;
+    return change ? BRSFileErrorSecurity : BRSFileErrorNotFound;
+}
+
+BRSLocalFilesystem::Target BRSLocalFilesystem::targetOf(const BRSFilesystemURL& url, bool followLast) const {
+    if (!url.fullPath()) return {};
+    const auto native = filesystemPathForFullPath(*url.fullPath());
+    if (!native) return {};
+    return targetOfPath(*native, followLast);
+}
+
+BRSLocalFilesystem::Target BRSLocalFilesystem::targetOfPath(const std::string& native, bool followLast) const {
+    // Too long for the system: every call on it fails as the Parts expect, and none follows a link.
+    if (native.size() >= PATH_MAX) return {native};
+    const std::string_view below = std::string_view(native).substr(fsRoot_ == "/" ? 0 : fsRoot_.size());
+    auto resolved = resolveLinks(resolvedRoot_, below, followLast);
+    if (!resolved || !isAtOrBelow(*resolved, resolvedRoot_)) return {std::nullopt, true};
+    return {std::move(resolved)};
 }
 
 void BRSLocalFilesystem::setRenameFunctionForTesting(RenameFunction rename) {
@@ -339,9 +457,9 @@ Json BRSLocalFilesystem::makeEntryForPath(const std::string& fullPath, bool isDi
 }
 
 std::optional<Json> BRSLocalFilesystem::makeEntryForLocalURL(const BRSFilesystemURL& url) {
-    auto native = filesystemPathForURL(url);
-    if (!native || !FileManager::fileExists(*native)) return std::nullopt;
-    return makeEntryForPath(*url.fullPath(), FileManager::isDirectory(*native));
+    const auto target = targetOf(url, true);
+    if (!target.path || !FileManager::fileExists(*target.path)) return std::nullopt;
+    return makeEntryForPath(*url.fullPath(), FileManager::isDirectory(*target.path));
 }
 
 BRSPluginResult::Ptr BRSLocalFilesystem::entryForLocalURI(const BRSFilesystemURL& url) {
@@ -357,8 +475,8 @@ BRSPluginResult::Ptr BRSLocalFilesystem::getFileForURL(const BRSFilesystemURL& f
     const bool getDir = numberOption(options, "getDir");
     if (!requestedPath.is_string()) return ioError(BRSFileErrorEncoding);
     const auto& requested = requestedPath.get_ref<const std::string&>();
-    if (requested.find(':') != std::string::npos || requested.find('\0') != std::string::npos)
-        return ioError(BRSFileErrorEncoding);
+    // ":" and "?" as for new names: a "?" would make the item's URL name another one.
+    if (requested.find_first_of(std::string_view(":?\0", 3)) != std::string::npos) return ioError(BRSFileErrorEncoding);
 
     // Always below the folder: its full path, one "/", the requested path without leading "/"s.
     std::string_view base = folder.fullPath() ? std::string_view(*folder.fullPath()) : std::string_view();
@@ -366,8 +484,10 @@ BRSPluginResult::Ptr BRSLocalFilesystem::getFileForURL(const BRSFilesystemURL& f
     std::string_view below = requested;
     while (!below.empty() && below.front() == '/') below.remove_prefix(1);
     const auto url = URLforFullPath(normalizePath(std::string(base) + "/" + std::string(below)));
-    const auto native = url ? filesystemPathForURL(*url) : std::nullopt;
-    if (!native) return ioError(BRSFileErrorEncoding);
+    if (!url) return ioError(BRSFileErrorEncoding);
+    const auto target = targetOf(*url, true);
+    if (!target.path) return ioError(target.error(create));
+    const auto& native = target.path;
 
     const bool exists = FileManager::fileExists(*native);
     if (exists && !create && FileManager::isDirectory(*native) != getDir) return ioError(BRSFileErrorTypeMismatch);
@@ -393,14 +513,16 @@ BRSPluginResult::Ptr BRSLocalFilesystem::getParentForURL(const BRSFilesystemURL&
     const BRSFilesystemURL parent = isRoot || !url.url()
                                         ? url
                                         : BRSFilesystemURL::fileSystemURLWithURL(url.url()->deletingLastPathComponent());
-    const auto native = filesystemPathForURL(parent);
+    const auto native = targetOf(parent, true).path;
     if (!native || !FileManager::fileExists(*native)) return ioError(BRSFileErrorNotFound);
     return BRSPluginResult::resultWithStatusMessageAsDictionary(
         BRSCommandStatusOK, makeEntryForPath(*parent.fullPath(), FileManager::isDirectory(*native)));
 }
 
 BRSPluginResult::Ptr BRSLocalFilesystem::setMetadataForURL(const BRSFilesystemURL& url, const Json& metadata) {
-    const auto native = filesystemPathForURL(url);
+    const auto target = targetOf(url, true);
+    if (target.outside) return ioError(target.error(true));
+    const auto& native = target.path;
     if (native && metadata.is_object()) {
         const auto it = metadata.find(platform::kBackupExclusionMetadataKey);
         if (it != metadata.end() && platform::isNumber(*it)) {
@@ -445,33 +567,34 @@ BRSPluginResult::Ptr doRemove(const std::string& path, bool recursive) {
 }  // namespace
 
 BRSPluginResult::Ptr BRSLocalFilesystem::removeFileAtURL(const BRSFilesystemURL& url) {
-    const auto native = filesystemPathForURL(url);
-    if (!native) return ioError(BRSFileErrorEncoding);
-    if (*native == fsRoot_) return ioError(BRSFileErrorNoModificationAllowed);
-    if (!lstatOf(*native)) return ioError(BRSFileErrorNotFound);
-    return doRemove(*native, false);
+    // A link is removed itself: only the folders above it are resolved.
+    const auto target = targetOf(url, false);
+    if (!target.path) return ioError(target.error(true));
+    if (*target.path == resolvedRoot_) return ioError(BRSFileErrorNoModificationAllowed);
+    if (!lstatOf(*target.path)) return ioError(BRSFileErrorNotFound);
+    return doRemove(*target.path, false);
 }
 
 BRSPluginResult::Ptr BRSLocalFilesystem::recursiveRemoveFileAtURL(const BRSFilesystemURL& url) {
-    const auto native = filesystemPathForURL(url);
-    if (!native) return ioError(BRSFileErrorEncoding);
-    if (*native == fsRoot_) return ioError(BRSFileErrorNoModificationAllowed);
-    return doRemove(*native, true);
+    const auto target = targetOf(url, false);
+    if (!target.path) return ioError(target.error(true));
+    if (*target.path == resolvedRoot_) return ioError(BRSFileErrorNoModificationAllowed);
+    return doRemove(*target.path, true);
 }
 
 BRSPluginResult::Ptr BRSLocalFilesystem::readEntriesAtURL(const BRSFilesystemURL& url) {
     const auto native = filesystemPathForURL(url);
-    if (!native) return ioError(BRSFileErrorEncoding);
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(native->c_str()), &::closedir);
+    const auto target = targetOf(url, true);
+    if (!native || !target.path) return ioError(target.error(false));
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(target.path->c_str()), &::closedir);
     if (!dir) return ioError(BRSFileErrorNotFound);
     Json entries = Json::array();
-    const std::string prefix = *native == "/" ? std::string() : *native;
+    // Named below the folder as the page named it, looked at where it lies.
     while (const dirent* item = ::readdir(dir.get())) {
         const std::string_view itemName = item->d_name;
         if (itemName == "." || itemName == "..") continue;
-        const std::string child = prefix + "/" + std::string(itemName);
-        if (auto fullPath = fullPathForFileSystemPath(child))
-            entries.push_back(makeEntryForPath(*fullPath, FileManager::isDirectory(child)));
+        if (auto fullPath = fullPathForFileSystemPath(joined(*native, itemName)))
+            entries.push_back(makeEntryForPath(*fullPath, FileManager::isDirectory(joined(*target.path, itemName))));
     }
     return BRSPluginResult::resultWithStatusMessageAsArray(BRSCommandStatusOK, std::move(entries));
 }
@@ -479,8 +602,9 @@ BRSPluginResult::Ptr BRSLocalFilesystem::readEntriesAtURL(const BRSFilesystemURL
 // --- content
 
 BRSPluginResult::Ptr BRSLocalFilesystem::truncateFileAtURL(const BRSFilesystemURL& url, std::uint64_t position) {
-    const auto native = filesystemPathForURL(url);
-    if (!native) return ioError(BRSFileErrorEncoding);
+    const auto target = targetOf(url, true);
+    if (!target.path) return ioError(target.error(true));
+    const auto& native = target.path;
     Fd fd(::open(native->c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) return BRSPluginResult::resultWithStatusMessageAsInt(BRSCommandStatusOK, 0);
     // A length the system cannot take (a negative position from the page arrives as a huge
@@ -493,12 +617,36 @@ BRSPluginResult::Ptr BRSLocalFilesystem::truncateFileAtURL(const BRSFilesystemUR
 }
 
 BRSPluginResult::Ptr BRSLocalFilesystem::writeToFileAtURL(const BRSFilesystemURL& url,
-                                                          std::span<const std::uint8_t> data, bool append) {
-    const auto native = filesystemPathForURL(url);
-    if (!native) return ioError(BRSFileErrorEncoding);
-    if (data.empty()) return BRSPluginResult::resultWithStatusMessageAsInt(BRSCommandStatusOK, 0);
-    Fd fd(::open(native->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (append ? O_APPEND : O_TRUNC), 0666));
-    if (fd.get() < 0 || !platform::writeAll(fd.get(), std::as_bytes(data)) || ::close(fd.release()) != 0)
+                                                          std::span<const std::uint8_t> data, std::uint64_t position) {
+    const auto target = targetOf(url, true);
+    if (!target.path) return ioError(target.error(true));
+    const auto& native = *target.path;
+    constexpr auto kLargestOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+    // An existing file keeps its bytes until they are written over; a new one starts at 0.
+    int descriptor = ::open(native.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0 && errno == ENOENT) {
+        if (data.empty()) return BRSPluginResult::resultWithStatusMessageAsInt(BRSCommandStatusOK, 0);
+        descriptor = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
+        position = 0;
+    }
+    Fd fd(descriptor);
+    if (fd.get() < 0) return error(BRSFileErrorInvalidModification);
+    // A position the system cannot take (a negative one from the page) writes at the end.
+    struct stat info {};
+    if (position > kLargestOffset || data.size() > kLargestOffset - position) {
+        if (::fstat(fd.get(), &info) != 0) return error(BRSFileErrorInvalidModification);
+        position = static_cast<std::uint64_t>(info.st_size);
+        if (data.size() > kLargestOffset - position) return error(BRSFileErrorInvalidModification);
+    }
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t wrote = ::pwrite(fd.get(), data.data() + done, data.size() - done,
+                                       static_cast<off_t>(position + done));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return error(BRSFileErrorInvalidModification);
+        done += static_cast<std::size_t>(wrote);
+    }
+    if (::ftruncate(fd.get(), static_cast<off_t>(position + done)) != 0 || ::close(fd.release()) != 0)
         return error(BRSFileErrorInvalidModification);
     return BRSPluginResult::resultWithStatusMessageAsNSInteger(BRSCommandStatusOK, static_cast<std::int64_t>(data.size()));
 }
@@ -509,12 +657,12 @@ void BRSLocalFilesystem::readFileAtURL(const BRSFilesystemURL& url, std::int64_t
     std::string mimeType = "*/*";
     std::int32_t failure = BRSFileErrorNotFound;
     try {
-        const auto native = filesystemPathForURL(url);
-        mimeType = getMimeTypeFromPath(native).value_or("*/*");
-        if (native)
-            data = readSlice(*native, start, end);
+        mimeType = getMimeTypeFromPath(filesystemPathForURL(url)).value_or("*/*");
+        const auto target = targetOf(url, true);
+        if (target.path)
+            data = readSlice(*target.path, start, end);
         else
-            failure = BRSFileErrorEncoding;
+            failure = target.error(false);
     } catch (const std::exception&) {  // no memory for the slice
         data.reset();
     }
@@ -524,9 +672,10 @@ void BRSLocalFilesystem::readFileAtURL(const BRSFilesystemURL& url, std::int64_t
 
 void BRSLocalFilesystem::getFileMetadataForURL(const BRSFilesystemURL& url, ResultCallback callback) {
     const auto native = filesystemPathForURL(url);
-    if (!native) return callback(ioError(BRSFileErrorEncoding));
+    const auto target = targetOf(url, true);
+    if (!native || !target.path) return callback(ioError(target.error(false)));
     platform::Error failure;
-    const auto attributes = FileManager::attributesOfItem(*native, &failure);
+    const auto attributes = FileManager::attributesOfItem(*target.path, &failure);
     if (!attributes) {
         platform::log(platform::format("error getting metadata: %@", failure.description));
         const bool missing = failure.code == ENOENT || failure.code == ENOTDIR;
@@ -548,12 +697,14 @@ void BRSLocalFilesystem::copyFileToURL(const BRSFilesystemURL& destinationFolder
                                        const std::shared_ptr<BRSFileSystem>& sourceFileSystem,
                                        const BRSFilesystemURL& source, bool copy, ResultCallback callback) {
     auto fail = [&](std::int32_t failure) { callback(ioError(failure)); };
-    const auto folder = filesystemPathForURL(destinationFolder);
-    if (!folder) return fail(BRSFileErrorEncoding);
-    if (!FileManager::fileExists(*folder)) return fail(BRSFileErrorNotFound);
+    const auto nativeFolder = filesystemPathForURL(destinationFolder);
+    const auto folderTarget = targetOf(destinationFolder, true);
+    if (!nativeFolder || !folderTarget.path) return fail(folderTarget.error(true));
+    const std::string& folder = *folderTarget.path;
+    if (!FileManager::fileExists(folder)) return fail(BRSFileErrorNotFound);
     if (!isValidNewName(newName)) return fail(BRSFileErrorEncoding);
-    const std::string newPath = (*folder == "/" ? std::string() : *folder) + "/" + newName;
-    const std::string newFullPath = fullPathForFileSystemPath(newPath).value_or(std::string());
+    const std::string newPath = joined(folder, newName);
+    const std::string newFullPath = fullPathForFileSystemPath(joined(*nativeFolder, newName)).value_or(std::string());
 
     auto local = std::dynamic_pointer_cast<BRSLocalFilesystem>(sourceFileSystem);
     if (!local) {
@@ -573,12 +724,14 @@ void BRSLocalFilesystem::copyFileToURL(const BRSFilesystemURL& destinationFolder
         return;
     }
 
-    const auto sourcePath = local->filesystemPathForURL(source);
-    if (!sourcePath) return fail(BRSFileErrorEncoding);
+    // A copy reads what the source leads to; a move takes the item itself, a link as a link.
+    const auto sourceTarget = local->targetOf(source, copy);
+    if (!sourceTarget.path) return fail(sourceTarget.error(!copy));
+    const auto& sourcePath = sourceTarget.path;
     const auto sourceInfo = statOf(*sourcePath);
     if (!sourceInfo) return fail(BRSFileErrorNotFound);
     // Moving a root away would take the whole file system with it.
-    if (!copy && *sourcePath == local->fsRoot()) return fail(BRSFileErrorNoModificationAllowed);
+    if (!copy && *sourcePath == local->resolvedRoot()) return fail(BRSFileErrorNoModificationAllowed);
     if (newPath == *sourcePath) return fail(BRSFileErrorInvalidModification);
     const auto targetInfo = statOf(newPath);
     // The same item under another name (".", another root, a link): replacing it would delete it.
@@ -600,11 +753,11 @@ void BRSLocalFilesystem::copyFileToURL(const BRSFilesystemURL& destinationFolder
     int failure = 0;
     if (copy) {
         if (targetInfo) return fail(BRSFileErrorPathExists);
-        failure = copyIntoPlace(*sourcePath, newPath, *folder);
+        failure = copyIntoPlace(*sourcePath, newPath, folder);
     } else {
         if (!sourceIsDirectory && targetIsDirectory) return fail(BRSFileErrorInvalidModification);
         if (targetIsDirectory && !isEmptyDirectory(newPath)) return fail(BRSFileErrorInvalidModification);
-        failure = moveIntoPlace(*sourcePath, newPath, *folder, sourceIsDirectory);
+        failure = moveIntoPlace(*sourcePath, newPath, folder, sourceIsDirectory);
     }
     if (failure != 0) return fail(copyMoveError(failure));
     callback(BRSPluginResult::resultWithStatusMessageAsDictionary(BRSCommandStatusOK,

@@ -8,13 +8,17 @@
 #include "Plugins/brisel-plugin-file/BRSFileSystem.h"
 
 // A file system whose items are stored below a folder of the device (its root). Every native path
-// made from a full path stays inside that root.
+// made from a full path stays inside that root, and every operation acts only on what lies at or
+// below the root once symbolic links are resolved: reads of an item that leads out of it answer
+// error 1 (not found), changes error 2 (security).
 class BRSLocalFilesystem : public BRSFileSystem {
 public:
     // The root is an absolute path; trailing "/"s are dropped ("/" stays "/").
     BRSLocalFilesystem(std::string name, std::string root);
 
     const std::string& fsRoot() const { return fsRoot_; }
+    // The root with its links resolved, once, when the file system is made.
+    const std::string& resolvedRoot() const { return resolvedRoot_; }
 
     BRSPluginResult::Ptr entryForLocalURI(const BRSFilesystemURL& url) override;
     BRSPluginResult::Ptr getFileForURL(const BRSFilesystemURL& folder, const platform::Json& requestedPath,
@@ -26,7 +30,7 @@ public:
     BRSPluginResult::Ptr readEntriesAtURL(const BRSFilesystemURL& url) override;
     BRSPluginResult::Ptr truncateFileAtURL(const BRSFilesystemURL& url, std::uint64_t position) override;
     BRSPluginResult::Ptr writeToFileAtURL(const BRSFilesystemURL& url, std::span<const std::uint8_t> data,
-                                          bool append) override;
+                                          std::uint64_t position) override;
     void copyFileToURL(const BRSFilesystemURL& destinationFolder, const std::string& newName,
                        const std::shared_ptr<BRSFileSystem>& sourceFileSystem, const BRSFilesystemURL& source,
                        bool copy, ResultCallback callback) override;
@@ -48,6 +52,16 @@ public:
     std::optional<std::string> filesystemPathForFullPath(std::string_view fullPath) const;
     // The full path of a native path below the root ("" for the root itself); nullopt outside it.
     std::optional<std::string> fullPathForFileSystemPath(std::string_view path) const;
+    // Where a path leads once its symbolic links are resolved, walking from `start` (a folder whose
+    // own links are resolved) down the components of `relative`, one at a time and without
+    // recursion. The last component's link is followed only when `followLast`. From the first
+    // component that does not exist (or is not a folder) on, the rest is added as it stands: a
+    // call on that path fails as it would have. nullopt for a loop of links or a path too long
+    // for the system.
+    static std::optional<std::string> resolveLinks(std::string start, std::string_view relative, bool followLast);
+    // The characters that stay unescaped in the paths of file-system URLs.
+    static constexpr platform::CharacterSet kPathCharacters{
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,=@/"};
     // The file URL of a native path, ending in "/" when it names an existing folder.
     static platform::Url fileUrlOfItem(const std::string& nativePath);
     // The file-system URL of a full path, escaped as UTF-8.
@@ -62,5 +76,18 @@ public:
     static void setRenameFunctionForTesting(RenameFunction rename);
 
 private:
+    // Where the URL's item lies once its links are resolved (the last one only when `followLast`):
+    // the path to act on, or none, because the URL has no native path or because it leads out
+    // of the root (`outside`).
+    struct Target {
+        std::optional<std::string> path;
+        bool outside = false;
+        // The error number for a target with no path: 1 for a read, 2 for a change when outside.
+        std::int32_t error(bool change) const;
+    };
+    Target targetOf(const BRSFilesystemURL& url, bool followLast) const;
+    Target targetOfPath(const std::string& native, bool followLast) const;
+
     std::string fsRoot_;
+    std::string resolvedRoot_;
 };

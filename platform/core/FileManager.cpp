@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <random>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -53,6 +54,8 @@ bool listNames(int dirFd, std::vector<std::string>& names) {
     return err == 0;
 }
 
+constexpr std::size_t kCopyBufferSize = 1 << 16;
+
 // Copies the item at `source` (described by `st`, from lstat) to the new path `destination`.
 // Returns 0 or the errno of the first failure.
 int copyRecursive(const std::string& source, const std::string& destination, const struct stat& st) {
@@ -72,15 +75,16 @@ int copyRecursive(const std::string& source, const std::string& destination, con
         if (in.get() < 0) return errno;
         Fd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (out.get() < 0) return errno;
-        char buffer[1 << 16];
+        // On the heap: this runs once per level of a deep folder.
+        const auto buffer = std::make_unique<char[]>(kCopyBufferSize);
         for (;;) {
-            ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+            ssize_t n = ::read(in.get(), buffer.get(), kCopyBufferSize);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 return errno;
             }
             if (n == 0) break;
-            if (!writeAll(out.get(), std::as_bytes(std::span(buffer, static_cast<std::size_t>(n))))) return errno;
+            if (!writeAll(out.get(), std::as_bytes(std::span(buffer.get(), static_cast<std::size_t>(n))))) return errno;
         }
         if (::fchmod(out.get(), st.st_mode & 07777) != 0) return errno;
         if (::futimens(out.get(), times) != 0) return errno;

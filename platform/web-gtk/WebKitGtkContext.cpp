@@ -146,15 +146,16 @@ private:
         GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
         WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
         webkit_uri_scheme_response_set_status(response, static_cast<guint>(response_->statusCode()), nullptr);
-        // The page sees the headers as sent; fetch() needs Content-Type among them.
+        // The page sees the headers as sent: a response with no type reaches it with none.
         SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
         for (const auto& [name, value] : response_->allHeaderFields())
             if (g_ascii_strcasecmp(name.c_str(), kAllowOrigin) != 0)
                 soup_message_headers_append(headers, name.c_str(), value.c_str());
-        const auto mime = response_->mimeType();
-        if (mime) webkit_uri_scheme_response_set_content_type(response, mime->c_str());
-        if (!soup_message_headers_get_one(headers, "Content-Type"))
-            soup_message_headers_append(headers, "Content-Type", mime.value_or("application/octet-stream").c_str());
+        if (const auto mime = response_->mimeType()) {
+            webkit_uri_scheme_response_set_content_type(response, mime->c_str());
+            if (!soup_message_headers_get_one(headers, "Content-Type"))
+                soup_message_headers_append(headers, "Content-Type", mime->c_str());
+        }
         // Script of the app's own pages may read what is served; script of any other origin may not.
         if (allowedOrigin_) soup_message_headers_append(headers, kAllowOrigin, allowedOrigin_->c_str());
         webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers

@@ -49,6 +49,7 @@ TEST_F(AssetLibraryFilesystemTest, ReadsUseTheLibrarysSliceRule) {
     EXPECT_EQ(call("readAsBinaryString", {kPhoto, 0, -1}), (Answer{1, "0123456789photo"}));
     EXPECT_EQ(call("readAsBinaryString", {kPhotoInFs, 10, 10}), (Answer{1, "photo"}));  // not an empty slice
     EXPECT_EQ(call("readAsBinaryString", {kPhotoInFs, 2, 4}), (Answer{1, "23"}));
+    EXPECT_EQ(call("readAsBinaryString", {kPhotoInFs, -9.3e18, 1}), (Answer{1, "0123456789photo"}));  // no overflow
     EXPECT_EQ(call("readAsDataURL", {kPhoto, 0, 2}), (Answer{1, "data:image/jpeg;base64,MDE="}));
     EXPECT_EQ(call("readAsText", {"assets-library://asset/asset.JPG?id=404&ext=JPG", "UTF-8", 0, -1}), io(1));
 

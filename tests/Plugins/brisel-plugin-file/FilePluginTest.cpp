@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/core/Base64.h"
 #include "platform/core/FileManager.h"
+#include "platform/core/UrlLoading.h"
 #include "tests/Plugins/brisel-plugin-file/FileTestSupport.h"
 
 using namespace filetest;
@@ -207,6 +211,156 @@ TEST_F(FilePluginTest, PageInputStaysInsideTheRoot) {
     EXPECT_EQ(call("readAsText", {kPersistent + "/a%00b", "UTF-8", 0, -1}), io(5));
 }
 
+// What a folder holds, file by file: name, content and modification time.
+std::string snapshot(const std::string& folder) {
+    std::string seen;
+    for (const auto& name : FileManager::subpathsOfDirectory(folder).value_or(std::vector<std::string>{})) {
+        struct stat info {};
+        ::lstat((folder + "/" + name).c_str(), &info);
+        seen += name + "|" + contentOf(folder + "/" + name) + "|" + std::to_string(info.st_mtim.tv_sec) + "." +
+                std::to_string(info.st_mtim.tv_nsec) + "\n";
+    }
+    return seen;
+}
+
+TEST_F(FilePluginTest, LinksLeadingOutOfTheRootAreRefused) {
+    const std::string outside = app.app.root() + "/outside";
+    ASSERT_FALSE(FileManager::createDirectory(outside + "/sub", true));
+    put(outside + "/secret.txt", "secret");
+    const std::string docs = app.documents();
+    ASSERT_EQ(::symlink(outside.c_str(), (docs + "/lnk").c_str()), 0);
+    ASSERT_EQ(::symlink((outside + "/secret.txt").c_str(), (docs + "/lnk_file").c_str()), 0);
+    ASSERT_EQ(::symlink((outside + "/new.txt").c_str(), (docs + "/dangling").c_str()), 0);
+    ASSERT_EQ(::symlink("../..", (docs + "/saves/up").c_str()), 0);  // the container's parent
+    ASSERT_EQ(::symlink("saves", (docs + "/alias").c_str()), 0);      // stays inside
+    const std::string before = snapshot(outside);
+
+    const std::string p = kPersistent + "/";
+    const std::pair<const char*, Json> reads[] = {
+        {"readAsText", {p + "lnk_file", "UTF-8", 0, -1}},
+        {"readAsArrayBuffer", {p + "lnk/secret.txt", 0, -1}},
+        {"readAsDataURL", {p + "saves/up/outside/secret.txt", 0, -1}},
+        {"readEntries", {p + "lnk"}},
+        {"getFileMetadata", {p + "lnk_file"}},
+        {"getFile", {p, "lnk/secret.txt"}},
+        {"getDirectory", {p, "lnk"}},
+        {"getParent", {p + "lnk/secret.txt"}},
+        {"resolveLocalFileSystemURI", {p + "lnk_file"}},
+        {"copyTo", {p + "lnk_file", p, "copied"}},
+    };
+    for (const auto& [action, arguments] : reads) EXPECT_EQ(call(action, arguments), io(1)) << action << arguments.dump();
+    const std::pair<const char*, Json> changes[] = {
+        {"write", {p + "lnk_file", "changed", 0}},
+        {"write", {p + "lnk/secret.txt", "changed", 2}},
+        {"write", {p + "dangling", "made", 0}},
+        {"truncate", {p + "lnk_file", 0}},
+        {"getFile", {p, "lnk/made.txt", {{"create", true}}}},
+        {"getFile", {p, "dangling", {{"create", true}}}},
+        {"getDirectory", {p, "lnk/made", {{"create", true}}}},
+        {"setMetadata", {p + "lnk", {{platform::kBackupExclusionMetadataKey, true}}}},
+        {"remove", {p + "lnk/secret.txt"}},
+        {"removeRecursively", {p + "lnk/sub"}},
+        {"removeRecursively", {p + "saves/up/outside"}},
+        {"moveTo", {p + "lnk/secret.txt", p, "stolen"}},
+        {"moveTo", {p + "abcdef.txt", p + "lnk", "planted"}},
+        {"copyTo", {p + "abcdef.txt", p + "lnk/sub", "planted"}},
+    };
+    for (const auto& [action, arguments] : changes) EXPECT_EQ(call(action, arguments), io(2)) << action << arguments.dump();
+    for (const char* load : {"brsfile://localhost/persistent/lnk_file", "brsfile://localhost/persistent/lnk/secret.txt"})
+        EXPECT_EQ(platform::UrlLoading::loadSynchronously(platform::UrlRequest(platform::Url::parse(load)),
+                                                          std::chrono::seconds(5))
+                      .response->statusCode(),
+                  404)
+            << load;
+    EXPECT_EQ(snapshot(outside), before);
+    EXPECT_FALSE(FileManager::fileExists(docs + "/stolen"));
+    EXPECT_FALSE(FileManager::fileExists(docs + "/copied"));
+
+    // A link is removed itself; a link that stays inside works as its target.
+    EXPECT_EQ(call("remove", {p + "lnk_file"}), (Answer{1, nullptr}));
+    EXPECT_EQ(contentOf(outside + "/secret.txt"), "secret");
+    EXPECT_EQ(call("readAsText", {p + "alias/slot1.json", "UTF-8", 0, -1}), (Answer{1, "{\"level\":3}"}));
+    EXPECT_EQ(call("write", {p + "alias/slot1.json", "{}", 0}), (Answer{1, 2}));
+    EXPECT_EQ(contentOf(docs + "/saves/slot1.json"), "{}");
+    const Answer listed = call("readEntries", {p + "alias"});
+    ASSERT_EQ(listed.status, 1);
+    std::set<std::string> paths;
+    for (const auto& entry : listed.message) paths.insert(entry["fullPath"]);
+    EXPECT_TRUE(paths.contains("/alias/slot1.json")) << listed.message.dump();
+    EXPECT_EQ(call("getFile", {p, "alias/new.txt", {{"create", true}}}).message["fullPath"], "/alias/new.txt");
+    EXPECT_TRUE(FileManager::fileExists(docs + "/saves/new.txt"));
+}
+
+TEST_F(FilePluginTest, PathsLongerThanTheSystemAllowsAreErrors) {
+    std::string deep;
+    for (int i = 0; i < 2100; ++i) deep += "a/";
+    const std::string native = "file://" + app.documents() + "/" + deep + "x";
+    const std::string local = kPersistent + "/" + deep + "x";
+    for (const auto& url : {native, local}) {
+        // Each answers as when its system call fails (here for the length).
+        const std::tuple<const char*, Json, Answer> cases[] = {
+            {"remove", {url}, io(1)},
+            {"removeRecursively", {url}, io(3)},
+            {"moveTo", {url, kPersistent + "/", "x"}, io(1)},
+            {"copyTo", {url, kPersistent + "/", "x"}, io(1)},
+            {"readAsText", {url, "UTF-8", 0, -1}, io(1)},
+            {"getFileMetadata", {url}, {9, 3}},
+            {"readEntries", {url}, io(1)},
+            {"resolveLocalFileSystemURI", {url}, io(1)},
+            {"write", {url, "x", 0}, {9, 9}},
+        };
+        for (const auto& [action, arguments, answer] : cases) EXPECT_EQ(call(action, arguments), answer) << action;
+        EXPECT_EQ(call("getFile", {kPersistent + "/", deep + "y", {{"create", true}}}), io(3));
+    }
+}
+
+TEST_F(FilePluginTest, MovesOntoARootAreRefused) {
+    ASSERT_FALSE(FileManager::createDirectory(app.app.containerPath() + "/tmp/payload", true));
+    const std::string payload = "brsfile://localhost/temporary/payload";
+    const std::string container = "brsfile://localhost/root" + app.app.containerPath();
+    const std::pair<std::string, std::string> roots[] = {
+        {kPersistent + "/", "NoCloud"},                 // documents-nosync
+        {"brsfile://localhost/library/", "NoCloud"},    // library-nosync
+        {container, "Documents"},                       // persistent and documents
+        {container + "/Library/", "Caches"},            // cache
+    };
+    for (const auto& [folder, name] : roots) EXPECT_EQ(call("moveTo", {payload, folder, name}), io(9)) << name;
+    EXPECT_TRUE(FileManager::isExcludedFromBackup(app.documents() + "/NoCloud"));
+    EXPECT_TRUE(FileManager::fileExists(app.documents() + "/saves/slot1.json"));
+    EXPECT_TRUE(FileManager::isDirectory(app.app.containerPath() + "/tmp/payload"));
+    EXPECT_EQ(call("copyTo", {payload, kPersistent + "/", "NoCloud"}), io(12));
+}
+
+TEST_F(FilePluginTest, NamesWithHashSemicolonOrQuestionMark) {
+    put(app.documents() + "/a", "plain a");
+    for (const std::string name : {"a#b.txt", "a;b.txt", "a b#.txt"}) {
+        const Answer made = call("getFile", {kPersistent + "/", name, {{"create", true}}});
+        ASSERT_EQ(made.status, 1) << name;
+        // The URL the page makes for the entry, its name escaped.
+        const std::string url = kPersistent + "/" + platform::percentEncode(name, BRSLocalFilesystem::kPathCharacters);
+        EXPECT_EQ(call("resolveLocalFileSystemURI", {url}).message["name"], name);
+        EXPECT_EQ(call("write", {url, name, 0}), (Answer{1, static_cast<int>(name.size())}));
+        EXPECT_EQ(call("readAsText", {url, "UTF-8", 0, -1}), (Answer{1, name}));
+        EXPECT_EQ(contentOf(app.documents() + "/" + name), name);
+    }
+    EXPECT_EQ(contentOf(app.documents() + "/a"), "plain a");
+    std::set<std::string> names;
+    for (const auto& entry : call("readEntries", {kPersistent + "/"}).message) names.insert(entry["name"]);
+    EXPECT_TRUE(names.contains("a#b.txt") && names.contains("a;b.txt") && names.contains("a b#.txt"));
+
+    // A "?" would cut the URL short and name another item: it is refused in new names and paths.
+    const std::pair<const char*, Json> refused[] = {
+        {"getFile", {kPersistent + "/", "save?1", {{"create", true}}}},
+        {"getDirectory", {kPersistent + "/", "d?x", {{"create", true}}}},
+        {"getFile", {kPersistent + "/", "save?2"}},
+        {"copyTo", {kPersistent + "/abcdef.txt", kPersistent + "/", "save?1"}},
+        {"moveTo", {kPersistent + "/abcdef.txt", kPersistent + "/", "save?1"}},
+    };
+    for (const auto& [action, arguments] : refused) EXPECT_EQ(call(action, arguments), io(5)) << arguments.dump();
+    EXPECT_FALSE(FileManager::fileExists(app.documents() + "/save"));
+    EXPECT_TRUE(FileManager::fileExists(app.documents() + "/abcdef.txt"));
+}
+
 TEST_F(FilePluginTest, EntriesFoldersAndTheirOptions) {
     EXPECT_EQ(call("getDirectory", {kPersistent + "/", "saves"}).message["fullPath"], "/saves/");
     EXPECT_EQ(call("getDirectory", {kPersistent + "/", "new"}), io(1));
@@ -235,6 +389,8 @@ TEST_F(FilePluginTest, EntriesFoldersAndTheirOptions) {
     EXPECT_EQ(call("testDirectoryExists", {file}), (Answer{1, 0}));
     EXPECT_EQ(call("testDirectoryExists", {app.documents()}), (Answer{1, 1}));
     EXPECT_EQ(call("testFileExists", {7}), (Answer{1, 0}));
+    EXPECT_EQ(call("testFileExists", {file + std::string("\0junk", 5)}), (Answer{1, 0}));
+    EXPECT_EQ(call("testDirectoryExists", {app.documents() + std::string("\0junk", 5)}), (Answer{1, 0}));
     EXPECT_EQ(call("_getLocalFilesystemPath", {kPersistent + "/saves/slot1.json"}),
               (Answer{1, app.documents() + "/saves/slot1.json"}));
 
@@ -279,6 +435,7 @@ TEST_F(FilePluginTest, ReadsAsTextInUtf8Only) {
         {{file, "UTF-8", 0, 0}, {1, ""}},        {{file, "UTF-8", " 2", "4abc"}, {1, "cd"}},
         {{file, "UTF-16", 0, -1}, io(5)},        {{file, "utf8", 0, -1}, io(5)},
         {{file, nullptr, 0, -1}, io(5)},         {{kPersistent + "/missing.txt", "UTF-8", 0, -1}, io(1)},
+        {{file, "UTF-8", -9.3e18, 1}, {1, "abcdef"}}, {{file, "UTF-8", -2, 3}, {1, "abcde"}},
     };
     for (const auto& [arguments, answer] : cases) EXPECT_EQ(call("readAsText", arguments), answer) << arguments.dump();
     EXPECT_EQ(app.app.log().lines().back(), "Only UTF-8 encodings are currently supported by readAsText");

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "Plugins/brisel-plugin-file/BRSFilesystemURL.h"
@@ -20,6 +21,9 @@ struct Answer {
     platform::Json message;
     bool operator==(const Answer&) const = default;
 };
+
+// As gtest shows it: "status/message".
+inline void PrintTo(const Answer& answer, std::ostream* out) { *out << answer.status << "/" << answer.message.dump(); }
 
 inline Answer answerOf(const BRSPluginResult::Ptr& result) {
     return {result->status(), result->message().value_or(nullptr)};

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <limits>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -246,6 +250,7 @@ TEST_F(LocalFilesystemTest, ReadSlices) {
     } cases[] = {
         {2, 5, "cde"}, {2, -1, "cdefg"}, {0, -1, "abcdefg"}, {0, 0, ""}, {5, 2, ""},
         {7, -1, ""},   {9, 12, ""},      {4, 100, "efg"},    {-2, 3, "abcde"},  // a negative start reads from 0, end - start bytes
+        {std::numeric_limits<std::int64_t>::min(), 1, "abcdefg"},  // end - start does not fit in 64 bits
     };
     for (const auto& c : cases) {
         const Read got = read("/abcdefg.txt", c.start, c.end);
@@ -289,20 +294,47 @@ TEST_F(LocalFilesystemTest, TruncateCutsExtendsAndRefusesImpossibleLengths) {
 TEST_F(LocalFilesystemTest, WritesAreCompleteAndEmptyWritesCreateNothing) {
     const std::string text = "xyz";
     const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    EXPECT_EQ(answerOf(fs->writeToFileAtURL(at("/new.txt"), {}, true)), (Answer{1, 0}));
+    EXPECT_EQ(answerOf(fs->writeToFileAtURL(at("/new.txt"), {}, 0)), (Answer{1, 0}));
     EXPECT_FALSE(FileManager::fileExists(root / "new.txt"));
-    EXPECT_EQ(answerOf(fs->writeToFileAtURL(at("/new.txt"), bytes, true)), (Answer{1, 3}));
-    EXPECT_EQ(answerOf(fs->writeToFileAtURL(at("/new.txt"), bytes, true)), (Answer{1, 3}));
+    EXPECT_EQ(answerOf(fs->writeToFileAtURL(at("/new.txt"), bytes, 4)), (Answer{1, 3}));  // a new file starts at 0
+    EXPECT_EQ(answerOf(fs->writeToFileAtURL(at("/new.txt"), bytes, 3)), (Answer{1, 3}));
     EXPECT_EQ(contentOf(root / "new.txt"), "xyzxyz");
-    EXPECT_EQ(answerOf(fs->writeToFileAtURL(at("/new.txt"), bytes, false)), (Answer{1, 3}));
-    EXPECT_EQ(contentOf(root / "new.txt"), "xyz");
+    EXPECT_EQ(answerOf(fs->writeToFileAtURL(at("/new.txt"), bytes, 1)), (Answer{1, 3}));
+    EXPECT_EQ(contentOf(root / "new.txt"), "xxyz");
+    EXPECT_EQ(answerOf(fs->writeToFileAtURL(at("/new.txt"), bytes, 6)), (Answer{1, 3}));
+    EXPECT_EQ(contentOf(root / "new.txt"), std::string("xxyz\0\0xyz", 9));
+    // A position the system cannot take (negative, from the page) writes at the end.
+    EXPECT_EQ(answerOf(fs->writeToFileAtURL(at("/new.txt"), bytes, static_cast<std::uint64_t>(-1))), (Answer{1, 3}));
+    EXPECT_EQ(contentOf(root / "new.txt").substr(9), "xyz");
+    EXPECT_EQ(answerOf(fs->writeToFileAtURL(at("/new.txt"), {}, 2)), (Answer{1, 0}));
+    EXPECT_EQ(contentOf(root / "new.txt"), "xx");
 
     const std::vector<std::uint8_t> big(3 << 20, 0x5A);
-    EXPECT_EQ(answerOf(fs->writeToFileAtURL(at("/big"), big, true)), (Answer{1, 3 << 20}));
+    EXPECT_EQ(answerOf(fs->writeToFileAtURL(at("/big"), big, 0)), (Answer{1, 3 << 20}));
     EXPECT_EQ(contentOf(root / "big").size(), big.size());
 
-    EXPECT_EQ(answerOf(fs->writeToFileAtURL(at("/saves"), bytes, true)), (Answer{9, 9}));
-    EXPECT_EQ(answerOf(fs->writeToFileAtURL(at("/no/such/folder.txt"), bytes, true)), (Answer{9, 9}));
+    EXPECT_EQ(answerOf(fs->writeToFileAtURL(at("/saves"), bytes, 0)), (Answer{9, 9}));
+    EXPECT_EQ(answerOf(fs->writeToFileAtURL(at("/no/such/folder.txt"), bytes, 0)), (Answer{9, 9}));
+}
+
+TEST_F(LocalFilesystemTest, AFailedWriteKeepsTheBytesItDidNotReach) {
+    put(root / "save", "0123456789abcdefghij");
+    const std::string text = "ABCDEFGHIJKLMNOPQRST";
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    // In a child whose files may not grow past 10 bytes: the write stops there and fails.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit {10, 10};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const Answer answer = answerOf(fs->writeToFileAtURL(at("/save"), bytes, 0));
+        ::_exit(answer == (Answer{9, 9}) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(contentOf(root / "save"), "ABCDEFGHIJabcdefghij");
 }
 
 TEST_F(LocalFilesystemTest, MetadataOfFilesAndFolders) {
