@@ -68,18 +68,19 @@ TEST(StartupTest, AppThatExitsOnSuspendAndMissingConfig) {
     EXPECT_EQ(vc->appUrl()->absoluteString(), fileUrlOf(app, "index.html"));
 }
 
-TEST(StartupTest, AConfigurationOrPreferenceFileThatIsNoRegularFileCountsAsMissingAndIsLeftAlone) {
+TEST(StartupTest, AConfigurationOrPreferenceFileThatIsNoRegularFileCountsAsMissingWithoutWaiting) {
     struct Case {
         std::string name;
         std::function<std::string(const AppHarness&)> path;
         std::string logPrefix;  // before the reader's reason
         std::string thenLogged;
+        bool leftAlone;  // the app stores values of its own in the preference file at launch
     };
     const Case cases[] = {
         {"config.xml", [](const AppHarness& app) { return app.bundlePath() + "/config.xml"; }, "",
-         "Failed to initialize XML parser."},
+         "Failed to initialize XML parser.", true},
         {"preferences", [](const AppHarness&) { return platform::AppContainer::current()->preferenceFilePath(); },
-         "Property list not read: ", ""},
+         "Property list not read: ", "", false},
     };
     for (const auto& c : cases) {
         for (const bool fifo : {true, false}) {
@@ -97,7 +98,7 @@ TEST(StartupTest, AConfigurationOrPreferenceFileThatIsNoRegularFileCountsAsMissi
             EXPECT_TRUE(c.thenLogged.empty() || app.log().contains(c.thenLogged));
             struct stat item {};
             ASSERT_EQ(::lstat(path.c_str(), &item), 0);
-            EXPECT_TRUE(fifo ? S_ISFIFO(item.st_mode) : S_ISLNK(item.st_mode)) << "left as it was";
+            EXPECT_TRUE(!c.leftAlone || (fifo ? S_ISFIFO(item.st_mode) : S_ISLNK(item.st_mode))) << "left as it was";
         }
     }
 }

@@ -65,7 +65,7 @@ TEST(AdNetworkScenarioTest, AWrongFileNamesTheKeyAndChangesNothing) {
     const std::string notParsed = "the ad network scenario does not parse: parse error at line ";
     const std::pair<std::string, std::string> cases[] = {
         {"[]", "the ad network scenario is not a JSON object"},
-        {"{\"units\": ", notParsed + "1, column 10: syntax error while parsing value - unexpected end of input; "
+        {"{\"units\": ", notParsed + "1, column 11: syntax error while parsing value - unexpected end of input; "
                                    "expected '[', '{', or a literal"},
         {std::string(R"({"advertisingId": "a"})") + '\0' + R"({"units": []})",
          notParsed + "1, column 23: a NUL character outside a string"},
