@@ -14,14 +14,15 @@ namespace {
 
 // A container of the fuzz run's own, for the stored consent a scenario may write.
 const std::string& containerFolder() {
-    static const std::string folder = [] {
+    // Never destroyed: the exit handler that removes the folder runs after static destructors.
+    static const std::string* const folder = [] {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/fuzz_ad_network_scenario.XXXXXX";
         if (!::mkdtemp(pattern.data())) std::abort();
         std::atexit([] { std::filesystem::remove_all(containerFolder()); });
-        return pattern;
+        return new std::string(std::move(pattern));
     }();
-    return folder;
+    return *folder;
 }
 
 }  // namespace
