@@ -8,6 +8,7 @@
 #include "platform/consent/ConsentInformation.h"
 #include "platform/core/FileManager.h"
 #include "platform/core/Json.h"
+#include "platform/core/Text.h"
 #include "platform/ui/SimulatedDevice.h"
 
 using platform::Json;
@@ -19,7 +20,8 @@ struct Wrong {
     std::string message;
 };
 
-std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+// A key path as the messages show it: quoted, its control characters escaped.
+std::string quoted(const std::string& path) { return "\"" + platform::escapeControlCharacters(path) + "\""; }
 
 // Runs `read` for each key of `object`, refusing keys that are not in `known`.
 void eachKey(const Json& object, const std::string& path, std::initializer_list<std::string_view> known,
@@ -127,8 +129,15 @@ Scenario read(const Json& root) {
 }  // namespace
 
 std::optional<std::string> applyAdNetworkScenario(std::string_view json) {
-    const auto root = platform::parseJson(json);
-    if (!root || !root->is_object()) return "the ad network scenario is not a JSON object";
+    std::string reason;
+    const auto root = platform::parseJson(json, &reason);
+    if (!root) {
+        // The reader's own reason, without its "[json.exception...] " tag.
+        if (const auto tag = reason.find("] "); reason.starts_with("[json.exception") && tag != std::string::npos)
+            reason.erase(0, tag + 2);
+        return "the ad network scenario does not parse: " + platform::escapeControlCharacters(reason);
+    }
+    if (!root->is_object()) return "the ad network scenario is not a JSON object";
     Scenario scenario;
     try {
         scenario = read(*root);
@@ -149,8 +158,9 @@ std::optional<std::string> applyAdNetworkScenario(std::string_view json) {
 }
 
 std::optional<std::string> applyAdNetworkScenarioFile(const std::string& path) {
+    constexpr std::uint64_t kMaxScenarioSize = 1 << 20;
     platform::Error error;
-    const auto text = platform::FileManager::contentsOfFile(path, &error);
+    const auto text = platform::FileManager::contentsOfFile(path, kMaxScenarioSize, &error);
     if (!text) return "cannot read the ad network scenario: " + error.description;
     return applyAdNetworkScenario(*text);
 }

@@ -8,6 +8,7 @@
 #include "platform/core/AppContainer.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/FileManager.h"
+#include "platform/core/Text.h"
 #include "platform/core/Url.h"
 
 namespace {
@@ -83,10 +84,12 @@ std::optional<std::string> startupProblem(const AppOptions& options) {
     if (!platform::FileManager::isDirectory(options.bundlePath)) return "No bundle folder at " + options.bundlePath;
     if (!platform::FileManager::isDirectory(options.bundlePath + "/www"))
         return "The bundle " + options.bundlePath + " has no www/ folder";
+    const platform::Bundle bundle(options.bundlePath);
+    if (const auto& error = bundle.infoReadError()) return "The bundle's Info.plist cannot be read. " + error->description;
     // The identifier names the app's data folder and its preference file.
-    const auto identifier = platform::Bundle(options.bundlePath).bundleIdentifier();
+    const auto identifier = bundle.bundleIdentifier();
     if (identifier && !platform::AppContainer::isPlainName(*identifier)) {
-        return "The bundle identifier (CFBundleIdentifier) \"" + *identifier +
+        return "The bundle identifier (CFBundleIdentifier) \"" + platform::escapeControlCharacters(*identifier) +
                "\" cannot name a folder: use letters, digits, \".\", \"-\" and \"_\"";
     }
     return std::nullopt;

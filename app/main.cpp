@@ -6,6 +6,7 @@
 #include "app/AppMain.h"
 #include "app/RealPlatform.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/SimulatedDevice.h"
 
@@ -13,13 +14,15 @@ int main(int argc, char** argv) {
     auto options = parseAppOptions(argc, argv, BRS_TEMPLATE_BUNDLE);
     if (!options) return 2;
     if (auto problem = startupProblem(*options)) {
-        std::fprintf(stderr, "brisel: %s\n", problem->c_str());
+        std::fprintf(stderr, "brisel: %s\n", platform::escapeControlCharacters(*problem).c_str());
         return 1;
     }
     prepareApp(*options);
     if (options->adNetwork) {
         if (auto wrong = applyAdNetworkScenarioFile(*options->adNetwork)) {
-            std::fprintf(stderr, "brisel: --ad-network %s: %s\n", options->adNetwork->c_str(), wrong->c_str());
+            std::fprintf(stderr, "brisel: --ad-network %s: %s\n",
+                         platform::escapeControlCharacters(*options->adNetwork).c_str(),
+                         platform::escapeControlCharacters(*wrong).c_str());
             return 2;
         }
     }

@@ -106,9 +106,13 @@ std::optional<std::string> BRSViewController::configFilePath() const {
 }
 
 void BRSViewController::parseSettingsWithParser(platform::XmlParserDelegate& delegate) {
+    // A configuration file larger than this is refused like one that cannot be read.
+    constexpr std::uint64_t kMaxConfigFileSize = 4 << 20;
     auto path = configFilePath();
-    configParser_ = path ? platform::XmlParser::fromFile(*path) : nullptr;
+    platform::Error error;
+    configParser_ = path ? platform::XmlParser::fromFile(*path, kMaxConfigFileSize, &error) : nullptr;
     if (!configParser_) {
+        if (path) log(error.description);  // there, but refused: why
         log("Failed to initialize XML parser.");
         return;
     }

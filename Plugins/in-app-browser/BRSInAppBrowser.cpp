@@ -399,18 +399,17 @@ bool BRSInAppBrowser::answerReturnUrl(const Url& url) {
     if (!isValidCallbackId(id)) return true;  // no answer of ours: let it through
     // Only an injection that still waits may be answered, and only once.
     if (pendingInjections_.erase(id) == 0) return false;
-    BRSPluginResult::Ptr result;
-    const auto path = platform::percentDecode(url.percentEncodedPath());
-    if (path && path->size() > 1) {
-        auto parsed = platform::parseJson(path->substr(1));
-        result = parsed && parsed->is_array()
-                     ? BRSPluginResult::resultWithStatusMessageAsArray(BRSCommandStatusOK, std::move(*parsed))
-                     : BRSPluginResult::resultWithStatus(BRSCommandStatusJSONError);
-    } else {
-        result = BRSPluginResult::resultWithStatusMessageAsArray(BRSCommandStatusOK, Json::array());
-    }
-    if (auto delegate = commandDelegate()) delegate->sendPluginResult(*result, id);
+    if (auto delegate = commandDelegate()) delegate->sendPluginResult(*returnUrlAnswer(url), id);
     return false;
+}
+
+BRSPluginResult::Ptr BRSInAppBrowser::returnUrlAnswer(const Url& url) {
+    const auto path = platform::percentDecode(url.percentEncodedPath());
+    if (!path || path->size() <= 1) return BRSPluginResult::resultWithStatusMessageAsArray(BRSCommandStatusOK, Json::array());
+    auto parsed = platform::parseJson(path->substr(1));
+    return parsed && parsed->is_array()
+               ? BRSPluginResult::resultWithStatusMessageAsArray(BRSCommandStatusOK, std::move(*parsed))
+               : BRSPluginResult::resultWithStatus(BRSCommandStatusJSONError);
 }
 
 void BRSInAppBrowser::webViewDidFinishLoad(platform::LegacyWebView&) {

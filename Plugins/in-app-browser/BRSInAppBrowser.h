@@ -13,6 +13,7 @@
 #include "platform/core/Url.h"
 #include "Plugins/in-app-browser/BRSInAppBrowserViewController.h"
 #include "shell/BRSPlugin.h"
+#include "shell/BRSPluginResult.h"
 
 class BRSInvokedUrlCommand;
 
@@ -60,6 +61,8 @@ public:
     // form (the template filled in one pass); without one, the source itself.
     void injectDeferredObject(const platform::Json& source, const std::optional<Wrapper>& wrapper);
     bool isValidCallbackId(const std::string& callbackId);
+    // The answer a return URL carries: its path's JSON array, or a JSON error.
+    static BRSPluginResult::Ptr returnUrlAnswer(const platform::Url& url);
 
     // --- the window's reports
     void browserExit() override;

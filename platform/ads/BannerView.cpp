@@ -47,6 +47,10 @@ void BannerView::load(const AdRequest& request) {
                 self->label_->setTextColor(Color{1, 1, 1, 1});
                 self->label_->setFontSize(13);
                 self->label_->setTextAlignment(TextAlignment::Center);
+                // The whole text, on two lines where one is too short.
+                self->label_->setNumberOfLines(0);
+                self->label_->setAdjustsFontSizeToFitWidth(true);
+                self->label_->setMinimumScaleFactor(0.5);
                 self->addSubview(self->label_);
             }
             self->setNeedsLayout();

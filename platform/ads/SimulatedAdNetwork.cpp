@@ -18,6 +18,8 @@ std::shared_ptr<Label> makeLabel(const std::string& text, double size) {
     label->setFontSize(size);
     label->setTextColor(Color{1, 1, 1, 1});
     label->setTextAlignment(TextAlignment::Center);
+    label->setAdjustsFontSizeToFitWidth(true);  // the whole text on the narrowest screens
+    label->setMinimumScaleFactor(0.5);
     return label;
 }
 

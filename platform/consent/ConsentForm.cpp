@@ -1,7 +1,12 @@
 #include "platform/consent/ConsentForm.h"
 
+#include <algorithm>
+
 #include "platform/consent/ConsentInformation.h"
+#include "platform/core/Format.h"
+#include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Text.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -38,6 +43,11 @@ public:
         policy_->setTextAlignment(TextAlignment::Center);
         policy_->setFontSize(11);
         policy_->setTextColor(Color{0.3, 0.3, 0.3, 1});
+        for (const auto& label : {question_, policy_}) {  // the whole text, wrapped and shrunk as needed
+            label->setNumberOfLines(0);
+            label->setAdjustsFontSizeToFitWidth(true);
+            label->setMinimumScaleFactor(0.5);
+        }
         panel_->addSubview(policy_);
         const std::weak_ptr<ConsentScreen> weak = std::static_pointer_cast<ConsentScreen>(shared_from_this());
         for (const auto& choice : choices_) {
@@ -63,11 +73,23 @@ public:
             buttons_[i]->setFrame(Rect{16, 106 + 48 * static_cast<double>(i), width - 32, 40});
     }
 
+    // The scenario's pick, taken after `after`: an error, or a choice the form offers. A choice it
+    // does not offer is replaced by the first one it does (or, with none offered, by an error).
     void startTimer(Duration after, std::string scripted) {
+        if (!scripted.starts_with("error:") && !offers(scripted)) {
+            const std::string instead = choices_.empty() ? "error:The consent form offers no choice." : choices_.front().key;
+            log(format("Consent form: the scenario's choice \"%@\" is not offered; the form takes \"%@\" instead.",
+                       escapeControlCharacters(scripted), instead));
+            scripted = instead;
+        }
         timer_ = dispatchAfter(after, [weak = std::weak_ptr<ConsentScreen>(std::static_pointer_cast<ConsentScreen>(shared_from_this())),
                                        scripted = std::move(scripted)] {
             if (auto self = weak.lock()) self->choose(scripted);
         });
+    }
+
+    bool offers(const std::string& choice) const {
+        return std::any_of(choices_.begin(), choices_.end(), [&](const Choice& offered) { return offered.key == choice; });
     }
 
     void choose(const std::string& choice) {
@@ -173,7 +195,7 @@ std::shared_ptr<ViewController> ConsentForm::presentedForm() { return shownScree
 
 bool ConsentForm::choose(const std::string& choice) {
     auto screen = shownScreen().lock();
-    if (!screen || screen->isBeingDismissed()) return false;
+    if (!screen || screen->isBeingDismissed() || (!choice.starts_with("error:") && !screen->offers(choice))) return false;
     screen->choose(choice);
     return true;
 }

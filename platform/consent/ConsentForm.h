@@ -40,7 +40,8 @@ public:
     void presentFromViewController(const std::shared_ptr<ViewController>& controller, DismissCompletion dismiss);
 
     // The shown form, if any, and the player's pick in it ("personalized", "non_personalized",
-    // "ad_free" or "error:<text>"), as the user would click it. False when none is shown.
+    // "ad_free" or "error:<text>"), as the user would click it. False when none is shown or it
+    // does not offer that choice.
     static std::shared_ptr<ViewController> presentedForm();
     static bool choose(const std::string& choice);
 

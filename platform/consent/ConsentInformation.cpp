@@ -1,5 +1,8 @@
 #include "platform/consent/ConsentInformation.h"
 
+#include <cerrno>
+#include <cstdint>
+
 #include "platform/core/AppContainer.h"
 #include "platform/core/FileManager.h"
 #include "platform/core/Log.h"
@@ -7,6 +10,12 @@
 #include "platform/core/RunLoop.h"
 
 namespace platform {
+namespace {
+
+// The store holds one small object; a larger file is not read.
+constexpr std::uint64_t kMaxStoreFileSize = 64 << 10;
+
+}  // namespace
 
 ConsentInformation& ConsentInformation::shared() {
     static ConsentInformation* information = [] {
@@ -39,15 +48,24 @@ void ConsentInformation::requestConsentInfoUpdate(const std::vector<std::string>
 
 ConsentStatus ConsentInformation::consentStatus() const {
     if (!status_) {
+        // The store is read once and written only with a new status: one that cannot be read or is
+        // damaged counts as nothing stored, and is left as it is until then.
         status_ = ConsentStatusUnknown;
-        if (auto text = FileManager::contentsOfFile(storePath())) {
-            auto stored = parseJson(*text);
-            if (stored && stored->is_object() && (*stored)["status"].is_number_integer()) {
-                const auto value = (*stored)["status"].get<long long>();
-                if (value == ConsentStatusNonPersonalized || value == ConsentStatusPersonalized)
-                    status_ = static_cast<ConsentStatus>(value);
-            }
+        Error error;
+        const auto text = FileManager::contentsOfFile(storePath(), kMaxStoreFileSize, &error);
+        if (!text) {
+            if (error.code != ENOENT) log("Consent SDK: the stored consent status is not read. " + error.description);
+            return *status_;
         }
+        const auto stored = parseJson(*text);
+        const Json* status = stored && stored->is_object() && stored->contains("status") ? &stored->at("status") : nullptr;
+        if (!status || !status->is_number_integer()) {
+            log("Consent SDK: the stored consent status is damaged and is not read.");
+            return *status_;
+        }
+        const auto value = status->get<long long>();
+        if (value == ConsentStatusNonPersonalized || value == ConsentStatusPersonalized)
+            status_ = static_cast<ConsentStatus>(value);
     }
     return *status_;
 }

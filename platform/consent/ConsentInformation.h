@@ -29,7 +29,8 @@ struct ConsentScenario {
     std::optional<std::string> formLoadError;  // loading a form fails with this text
     // What the player picks in a shown form: "personalized", "non_personalized", "ad_free", or
     // "error:<text>" (the form is dismissed with that error). The form picks it by itself after
-    // formChoiceDelay unless the user picks first.
+    // formChoiceDelay unless the user picks first; a choice the form does not offer is replaced by
+    // the first one it does, with a log line.
     std::string formChoice = "personalized";
     Duration formChoiceDelay = std::chrono::seconds(2);
     Duration answerDelay = std::chrono::milliseconds(100);  // of updates and form loads

@@ -206,8 +206,10 @@ std::optional<std::map<std::string, std::string>> parseStringsFile(std::string_v
 
 Bundle::Bundle(std::string path) : path_(std::move(path)) {
     while (path_.size() > 1 && path_.back() == '/') path_.pop_back();
-    auto info = readPropertyList(path_ + "/Info.plist");
+    Error error;
+    auto info = readPropertyList(path_ + "/Info.plist", &error);
     info_ = info && info->is_object() ? std::move(*info) : Json::object();
+    if (!error.domain.empty()) infoReadError_ = std::move(error);
 }
 
 std::shared_ptr<const Bundle> Bundle::main() {
@@ -282,7 +284,8 @@ const Bundle::StringTable* Bundle::stringTable(const std::string& language, cons
     auto it = tables_.find(cacheKey);
     if (it == tables_.end()) {
         std::optional<StringTable> strings;
-        if (auto raw = FileManager::contentsOfFile(path_ + "/" + language + ".lproj/" + table + ".strings")) {
+        if (auto raw = FileManager::contentsOfFile(path_ + "/" + language + ".lproj/" + table + ".strings",
+                                                kMaxStringsFileSize)) {
             strings = parseStringsFile(decodedText(*raw));
         }
         it = tables_.emplace(cacheKey, std::move(strings)).first;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Error.h"
 #include "platform/core/Json.h"
 
 namespace platform {
@@ -16,7 +18,9 @@ namespace platform {
 // Immutable once made, except for the lazily read string tables; safe to share between threads.
 class Bundle {
 public:
-    explicit Bundle(std::string path);  // reads Info.plist (a missing or bad one gives an empty dictionary)
+    // Reads Info.plist: a missing or bad one gives an empty dictionary, and so does one that is there
+    // but cannot be read (infoReadError() then says why).
+    explicit Bundle(std::string path);
 
     // The process's main bundle: the one given to setMain(), else the folder of the executable.
     static std::shared_ptr<const Bundle> main();
@@ -24,6 +28,7 @@ public:
 
     const std::string& path() const { return path_; }
     const Json& infoDictionary() const { return info_; }  // always a Json object
+    const std::optional<Error>& infoReadError() const { return infoReadError_; }
     std::optional<Json> objectForInfoDictionaryKey(std::string_view key) const;
     std::optional<std::string> bundleIdentifier() const;  // CFBundleIdentifier, when a text
     std::optional<std::string> executableName() const;    // CFBundleExecutable, when a text
@@ -48,9 +53,13 @@ private:
 
     std::string path_;
     Json info_;
+    std::optional<Error> infoReadError_;
     mutable std::mutex tablesMutex_;
     mutable std::map<std::string, std::optional<StringTable>> tables_;  // "<lang>/<table>" -> contents
 };
+
+// The largest .strings table read; a larger one counts as missing.
+inline constexpr std::uint64_t kMaxStringsFileSize = 4 << 20;
 
 // Parses the text of a .strings file ("key" = "value"; with C comments); nullopt when malformed.
 std::optional<std::map<std::string, std::string>> parseStringsFile(std::string_view text);

@@ -273,15 +273,28 @@ std::optional<Error> FileManager::removeItem(const std::string& path) {
     return std::nullopt;
 }
 
-std::optional<std::string> FileManager::contentsOfFile(const std::string& path, Error* error) {
-    auto fail = [&](int err) -> std::optional<std::string> {
-        if (error) *error = posixError(err, "Could not read " + quoted(path));
+std::optional<std::string> FileManager::contentsOfFile(const std::string& path, std::uint64_t sizeLimit,
+                                                      Error* error) {
+    auto fail = [&](int err, const std::string& reason) -> std::optional<std::string> {
+        if (error) *error = Error{kFileManagerErrorDomain, err, "Could not read " + quoted(path) + ": " + reason};
         return std::nullopt;
     };
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    auto failErrno = [&](int err) { return fail(err, std::error_code(err, std::generic_category()).message()); };
+    auto refuseKind = [&](mode_t mode) {
+        return S_ISDIR(mode) ? failErrno(EISDIR) : fail(EINVAL, "not a regular file");
+    };
+    auto tooLarge = [&] { return fail(EFBIG, "larger than " + std::to_string(sizeLimit) + " bytes"); };
+
+    // Looked at first so that a device is not even opened; checked again on the descriptor, which
+    // is what is read, in case the item was replaced in between.
     struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return fail(errno);
-    if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+    if (::stat(path.c_str(), &st) != 0) return failErrno(errno);
+    if (!S_ISREG(st.st_mode)) return refuseKind(st.st_mode);
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return failErrno(errno);
+    if (!S_ISREG(st.st_mode)) return refuseKind(st.st_mode);
+    if (static_cast<std::uint64_t>(st.st_size) > sizeLimit) return tooLarge();
+
     std::string data;
     data.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[1 << 16];
@@ -289,9 +302,10 @@ std::optional<std::string> FileManager::contentsOfFile(const std::string& path, 
         ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return fail(errno);
+            return failErrno(errno);
         }
         if (n == 0) break;
+        if (data.size() + static_cast<std::size_t>(n) > sizeLimit) return tooLarge();
         data.append(buffer, static_cast<std::size_t>(n));
     }
     return data;

@@ -60,7 +60,13 @@ public:
     // Removes the item, a folder with everything in it. A symbolic link is removed, never followed.
     static std::optional<Error> removeItem(const std::string& path);
 
-    static std::optional<std::string> contentsOfFile(const std::string& path, Error* error = nullptr);
+    // The whole contents of the regular file at the path: the one reader of files the app does not
+    // control. Anything else (a folder, a FIFO, a device, a socket) is refused without waiting on it:
+    // the kind is checked on the descriptor, which is opened without blocking. A file larger than
+    // `sizeLimit` bytes is refused too (EFBIG), also when it grows while being read. The error's
+    // code is the errno value (ENOENT: nothing there) and its description names the path and why.
+    static std::optional<std::string> contentsOfFile(const std::string& path, std::uint64_t sizeLimit,
+                                                     Error* error = nullptr);
     // Temporary file in the same folder, fsync, rename over the destination.
     static std::optional<Error> writeFileAtomically(const std::string& path, std::string_view data);
 

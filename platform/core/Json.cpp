@@ -1,5 +1,7 @@
 #include "platform/core/Json.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -133,10 +135,20 @@ int escapedUnit(std::string_view text, std::size_t at) {
 bool isHighSurrogate(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool isLowSurrogate(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// One pass over the text outside and inside strings: false when containers nest too deeply;
-// the escapes of lone surrogates are rewritten as that of U+FFFD (the same length) in `repaired`,
-// which stays empty while there are none.
-bool scan(std::string_view text, std::string& repaired) {
+// Where a NUL outside a string stands, in the parser's terms.
+std::string nulProblem(std::string_view text, std::size_t at) {
+    const auto lineStart = text.find_last_of('\n', at == 0 ? std::string_view::npos : at - 1);
+    const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    const auto column = lineStart == std::string_view::npos ? at + 1 : at - lineStart;
+    return "parse error at line " + std::to_string(line) + ", column " + std::to_string(column) +
+           ": a NUL character outside a string";
+}
+
+// One pass over the text outside and inside strings: false, with the reason in `problem`, when
+// containers nest too deeply or a NUL stands outside a string (the parser would take it for the
+// end of the text and not read on); the escapes of lone surrogates are rewritten as that of U+FFFD
+// (the same length) in `repaired`, which stays empty while there are none.
+bool scan(std::string_view text, std::string& repaired, std::string& problem) {
     int depth = 0;
     bool inString = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -145,9 +157,15 @@ bool scan(std::string_view text, std::string& repaired) {
             if (c == '"') {
                 inString = true;
             } else if (c == '[' || c == '{') {
-                if (++depth > kMaxNestingDepth) return false;
+                if (++depth > kMaxNestingDepth) {
+                    problem = "Too many nested arrays or dictionaries";
+                    return false;
+                }
             } else if (c == ']' || c == '}') {
                 --depth;
+            } else if (c == '\0') {
+                problem = nulProblem(text, i);
+                return false;
             }
         } else if (c == '"') {
             inString = false;
@@ -175,8 +193,9 @@ bool scan(std::string_view text, std::string& repaired) {
 
 std::optional<Json> parseJson(std::string_view text, std::string* error) {
     std::string repaired;
-    if (!scan(text, repaired)) {
-        if (error) *error = "Too many nested arrays or dictionaries";
+    std::string problem;
+    if (!scan(text, repaired, problem)) {
+        if (error) *error = std::move(problem);
         return std::nullopt;
     }
     if (!repaired.empty()) text = repaired;

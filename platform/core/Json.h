@@ -28,8 +28,9 @@ std::string toScriptSafeJson(const Json& value);
 // that copies, compares or writes a value read from outside can exhaust the stack.
 inline constexpr int kMaxNestingDepth = 512;
 
-// Parses JSON text; nullopt when the text is not JSON or nests deeper than kMaxNestingDepth (the
-// reason then goes to `error` when given). The escape of a UTF-16 surrogate without its other
+// Parses JSON text; nullopt when the text is not JSON (anything after the value is an error, a NUL
+// included) or nests deeper than kMaxNestingDepth (the reason, with the position of a syntax error,
+// then goes to `error` when given). The escape of a UTF-16 surrogate without its other
 // half (script engines write a lone one as backslash, "u", "D800") reads as U+FFFD.
 std::optional<Json> parseJson(std::string_view text, std::string* error = nullptr);
 

@@ -1,5 +1,6 @@
 #include "platform/core/PropertyList.h"
 
+#include <cerrno>
 #include <charconv>
 #include <vector>
 
@@ -276,9 +277,16 @@ std::optional<Json> parsePropertyList(std::string_view xml) {
     return parse(std::string(xml), tooDeep);
 }
 
-std::optional<Json> readPropertyList(const std::string& path) {
-    auto data = FileManager::contentsOfFile(path);
-    if (!data) return std::nullopt;
+std::optional<Json> readPropertyList(const std::string& path, Error* readError) {
+    Error error;
+    auto data = FileManager::contentsOfFile(path, kMaxPropertyListFileSize, &error);
+    if (!data) {
+        if (error.code != ENOENT) {
+            log("Property list not read: " + error.description);
+            if (readError) *readError = error;
+        }
+        return std::nullopt;
+    }
     bool tooDeep = false;
     auto value = parse(std::move(*data), tooDeep);
     if (tooDeep) log(format("Property list nested too deeply, not read: %@", path));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,10 +17,15 @@ namespace platform {
 
 inline constexpr const char* kPropertyListErrorDomain = "PropertyListErrorDomain";
 
-// nullopt when the file is missing, unreadable or not an XML property list, or when its
-// containers nest deeper than kMaxNestingDepth (readPropertyList logs that case with the path).
-// Values nested deeper than that are not written either.
-std::optional<Json> readPropertyList(const std::string& path);
+// The largest property-list file read (Info.plist, the preference file).
+inline constexpr std::uint64_t kMaxPropertyListFileSize = 16 << 20;
+
+// nullopt when the file is missing, cannot be read (FileManager::contentsOfFile refuses it: not a
+// regular file, or larger than kMaxPropertyListFileSize), is not an XML property list, or when its
+// containers nest deeper than kMaxNestingDepth. A file that is there but cannot be read, and one
+// nested too deeply, is logged with its path; the reason it could not be read also goes to
+// `readError`. Values nested deeper than kMaxNestingDepth are not written either.
+std::optional<Json> readPropertyList(const std::string& path, Error* readError = nullptr);
 std::optional<Json> parsePropertyList(std::string_view xml);
 
 // The XML text of a value; nullopt when the value holds something a property list cannot.

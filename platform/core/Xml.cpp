@@ -34,8 +34,8 @@ void onCharacters(void* data, const XML_Char* text, int length) {
 
 }  // namespace
 
-std::shared_ptr<XmlParser> XmlParser::fromFile(const std::string& path) {
-    auto data = FileManager::contentsOfFile(path);
+std::shared_ptr<XmlParser> XmlParser::fromFile(const std::string& path, std::uint64_t sizeLimit, Error* error) {
+    auto data = FileManager::contentsOfFile(path, sizeLimit, error);
     if (!data) return nullptr;
     return fromData(std::move(*data));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,8 +42,9 @@ inline constexpr const char* kXmlParserErrorDomain = "XmlParserErrorDomain";
 // or URL is not expanded.
 class XmlParser {
 public:
-    // nullptr when the file cannot be read.
-    static std::shared_ptr<XmlParser> fromFile(const std::string& path);
+    // nullptr when the file cannot be read (FileManager::contentsOfFile, with its size limit);
+    // the reason then goes to `error`.
+    static std::shared_ptr<XmlParser> fromFile(const std::string& path, std::uint64_t sizeLimit, Error* error = nullptr);
     static std::shared_ptr<XmlParser> fromData(std::string data);
 
     // Not owned: the delegate must outlive parse().

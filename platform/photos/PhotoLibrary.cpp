@@ -115,7 +115,8 @@ std::optional<std::string> resolvedInside(const std::string& folder, const std::
 std::optional<Json> readManifest(const std::string& folder) {
     const std::string path = folder + "/" + PhotoLibrary::kManifestName;
     if (!FileManager::fileExists(path)) return Json::array();
-    auto text = FileManager::contentsOfFile(path);
+    constexpr std::uint64_t kMaxManifestSize = 16 << 20;
+    auto text = FileManager::contentsOfFile(path, kMaxManifestSize);
     if (!text) return std::nullopt;
     auto manifest = parseJson(*text);
     if (!manifest || !manifest->is_array()) return std::nullopt;

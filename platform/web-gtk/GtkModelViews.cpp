@@ -100,6 +100,26 @@ void tintTitle(GtkWidget* button, const std::optional<Color>& tint, bool enabled
     pango_attr_list_unref(attributes);
 }
 
+void setFontSize(PangoLayout* layout, double points) {
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_size_new(pixels(points * PANGO_SCALE)));
+    pango_layout_set_attributes(layout, attributes);
+    pango_attr_list_unref(attributes);
+}
+
+PangoEllipsizeMode ellipsisOf(int lineBreakMode) {
+    switch (lineBreakMode) {
+        case LineBreakByClipping: return PANGO_ELLIPSIZE_NONE;
+        case LineBreakByTruncatingHead: return PANGO_ELLIPSIZE_START;
+        case LineBreakByTruncatingMiddle: return PANGO_ELLIPSIZE_MIDDLE;
+        default: return PANGO_ELLIPSIZE_END;
+    }
+}
+
+PangoWrapMode wrapOf(int lineBreakMode) {
+    return lineBreakMode == LineBreakByCharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR;
+}
+
 }  // namespace
 
 struct GtkModelViews::Item {
@@ -111,6 +131,9 @@ struct GtkModelViews::Item {
     std::string text;  // a label's text or a button's title
     Color textColor;
     double fontSize = 0;
+    int numberOfLines = 1;  // a label's: 0 for as many as its frame holds
+    int lineBreakMode = LineBreakByTruncatingTail;
+    double minimumScale = 1;  // 1: the font does not shrink
     TextAlignment alignment = TextAlignment::Left;
     bool enabled = true;
     std::optional<Color> tint;             // a toolbar item's title colour
@@ -118,6 +141,13 @@ struct GtkModelViews::Item {
     bool onBlackBar = false;               // whether that toolbar is black
     std::shared_ptr<Color> fill = std::make_shared<Color>();  // read by the draw handler
     GtkWidget* widget = nullptr;
+
+    // Whether the text is set out differently (it is fitted to the frame again then).
+    bool sameTextLayout(const Item& other) const {
+        return text == other.text && fontSize == other.fontSize && frame.size == other.frame.size &&
+               numberOfLines == other.numberOfLines && lineBreakMode == other.lineBreakMode &&
+               minimumScale == other.minimumScale;
+    }
 
     bool sameSlot(const Item& other) const {
         return kind == other.kind && !view.owner_before(other.view) && !other.view.owner_before(view) &&
@@ -182,6 +212,10 @@ void GtkModelViews::collect(View& view, Point origin, double opacity, const Skip
         item.text = label->text();
         item.textColor = label->textColor();
         item.fontSize = label->fontSize();
+        item.numberOfLines = std::max(0, label->numberOfLines());
+        item.lineBreakMode = label->lineBreakMode();
+        if (label->adjustsFontSizeToFitWidth())
+            item.minimumScale = label->minimumScaleFactor() > 0 ? std::min(1.0, label->minimumScaleFactor()) : 0.1;
         item.alignment = label->textAlignment();
     } else if (auto* button = dynamic_cast<Button*>(&view)) {
         Item& item = add(Kind::Button);
@@ -215,8 +249,6 @@ void GtkModelViews::make(Item& item) {
             break;
         case Kind::Text:
             item.widget = gtk_label_new(nullptr);
-            gtk_label_set_line_wrap(GTK_LABEL(item.widget), TRUE);
-            gtk_label_set_ellipsize(GTK_LABEL(item.widget), PANGO_ELLIPSIZE_END);
             break;
         case Kind::Button:
             item.widget = gtk_button_new();
@@ -261,13 +293,19 @@ void GtkModelViews::update(Item& item, const Item& next, bool all) {
             break;
         case Kind::Text:
             if (all || item.text != next.text) gtk_label_set_text(GTK_LABEL(widget), next.text.c_str());  // never markup
-            if (all || item.text != next.text || item.textColor != next.textColor || item.fontSize != next.fontSize) {
+            if (all || !item.sameTextLayout(next) || item.textColor != next.textColor) {
+                const auto fit = fitText(widget, next);
+                GtkLabel* label = GTK_LABEL(widget);
+                gtk_label_set_line_wrap(label, next.numberOfLines != 1);
+                gtk_label_set_line_wrap_mode(label, wrapOf(next.lineBreakMode));
+                gtk_label_set_ellipsize(label, ellipsisOf(next.lineBreakMode));
+                gtk_label_set_lines(label, next.numberOfLines != 1 ? fit.lines : -1);
                 PangoAttrList* attributes = pango_attr_list_new();
                 pango_attr_list_insert(attributes, pango_attr_foreground_new(channel(next.textColor.red),
                                                                              channel(next.textColor.green),
                                                                              channel(next.textColor.blue)));
-                pango_attr_list_insert(attributes, pango_attr_size_new(pixels(next.fontSize * PANGO_SCALE)));
-                gtk_label_set_attributes(GTK_LABEL(widget), attributes);
+                pango_attr_list_insert(attributes, pango_attr_size_new(pixels(fit.fontSize * PANGO_SCALE)));
+                gtk_label_set_attributes(label, attributes);
                 pango_attr_list_unref(attributes);
             }
             gtk_label_set_xalign(GTK_LABEL(widget), next.alignment == TextAlignment::Left     ? 0.0f
@@ -292,6 +330,33 @@ void GtkModelViews::update(Item& item, const Item& next, bool all) {
     item = next;
     item.fill = fill;
     item.widget = keep;
+}
+
+GtkModelViews::TextFit GtkModelViews::fitText(GtkWidget* widget, const Item& item) {
+    const bool wraps = item.numberOfLines != 1;
+    const int width = std::max(1, pixels(item.frame.width()));
+    const int height = std::max(1, pixels(item.frame.height()));
+    PangoLayout* layout = gtk_widget_create_pango_layout(widget, item.text.c_str());
+    if (wraps) {
+        pango_layout_set_width(layout, width * PANGO_SCALE);
+        pango_layout_set_wrap(layout, wrapOf(item.lineBreakMode));
+    }
+    TextFit fit{item.fontSize, 1};
+    // Shrinks in steps of 5% (when the label allows it) until the text fits: on its one line in the
+    // width, or in the lines the frame holds.
+    for (double scale = 1;; scale = std::max(item.minimumScale, scale - 0.05)) {
+        fit.fontSize = item.fontSize * scale;
+        setFontSize(layout, fit.fontSize);
+        int textWidth = 0, textHeight = 0;
+        pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
+        const int lines = std::max(1, pango_layout_get_line_count(layout));
+        const int linesHeld = std::max(1, height / std::max(1, textHeight / lines));
+        fit.lines = item.numberOfLines > 0 ? std::min(item.numberOfLines, linesHeld) : linesHeld;
+        const bool fits = wraps ? textHeight <= height && lines <= fit.lines : textWidth <= width;
+        if (fits || scale <= item.minimumScale) break;
+    }
+    g_object_unref(layout);
+    return fit;
 }
 
 void GtkModelViews::sync(View& root, Point origin, const Skip& skip) {

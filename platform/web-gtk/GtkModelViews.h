@@ -13,7 +13,9 @@ namespace platform {
 class View;
 
 // Draws the model views of one view tree as real widgets on a layer in front of a surface's web
-// view: a view with a background colour as a filled rectangle, a Label as its text, a Button as a
+// view: a view with a background colour as a filled rectangle, a Label as its text (on as many
+// lines as the label's numberOfLines allows and its frame holds, shrunk when it adjusts its font
+// size to fit, cut as its line-break mode says when it still does not fit), a Button as a
 // button that taps the model button (on the main run loop) when clicked; a Toolbar as a bar with
 // its items as buttons that tap the model's items (a title in its item's tint); a turning
 // ActivityIndicatorView as a spinner.
@@ -46,6 +48,14 @@ public:
 
 private:
     struct Item;
+    // A label's font size, shrunk (as far as the label allows) until its text fits its frame, and
+    // the most lines the frame holds at that size; the text of a label that still does not fit ends
+    // in an ellipsis.
+    struct TextFit {
+        double fontSize;
+        int lines;
+    };
+    static TextFit fitText(GtkWidget* widget, const Item& item);
     void collect(View& view, Point origin, double opacity, const Skip& skip, std::vector<Item>& items);
     void make(Item& item);
     // Brings the item's widget to `next` (everything when `all`, else what changed).

@@ -69,7 +69,7 @@ inline AppProcessExit runAppProcess(const AppProcessRun& run) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (!result.killed && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    result.output = platform::FileManager::contentsOfFile(run.outputFile).value_or("");
+    result.output = platform::FileManager::contentsOfFile(run.outputFile, UINT64_MAX).value_or("");
     return result;
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/core/FileManager.h"
@@ -25,6 +27,17 @@ TEST(AppStartTest, ABundleTheAppCannotRunStopsItAtOnceAndCreatesNothing) {
         EXPECT_FALSE(platform::writePropertyList(path + "/Info.plist", info));
         return path;
     };
+    // A bundle whose Info.plist is no regular file: the app neither waits on it nor reads on and on.
+    const auto unreadableInfo = [&](const std::string& name, bool fifo) {
+        const std::string path = bundle(name, "com.example.game", true);
+        const std::string info = path + "/Info.plist";
+        ::unlink(info.c_str());
+        EXPECT_EQ(fifo ? ::mkfifo(info.c_str(), 0600) : ::symlink("/dev/zero", info.c_str()), 0);
+        return path;
+    };
+    const auto infoProblem = [&](const std::string& name) {
+        return "The bundle's Info.plist cannot be read. Could not read '" + folder / name + "/Info.plist': not a regular file";
+    };
     const std::string identifierProblem = "cannot name a folder: use letters, digits";
     struct {
         std::vector<std::string> arguments;
@@ -35,6 +48,9 @@ TEST(AppStartTest, ABundleTheAppCannotRunStopsItAtOnceAndCreatesNothing) {
         {{"--bundle", bundle("up", "../..", true)}, "\"../..\" " + identifierProblem},
         {{"--bundle", bundle("slash", "a/b", true), "--home", work + "/home"}, "\"a/b\" " + identifierProblem},
         {{"--bundle", bundle("empty", "", true)}, "\"\" " + identifierProblem},
+        {{"--bundle", bundle("control", "a\nb", true)}, "\"a\\nb\" " + identifierProblem},  // shown escaped
+        {{"--bundle", unreadableInfo("fifo", true)}, infoProblem("fifo")},
+        {{"--bundle", unreadableInfo("zero", false)}, infoProblem("zero")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments[1]);

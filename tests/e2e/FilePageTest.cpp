@@ -61,7 +61,7 @@ TEST(FilePageTest, SavesSurviveARestartAndTemporaryFilesDoNot) {
     EXPECT_EQ(run["removedError"], 1);
     EXPECT_EQ(run["rootRemoval"], 6);
     EXPECT_EQ(run["picture"], "3x2");  // the older web view shows it from its brsfile URL
-    EXPECT_EQ(platform::FileManager::contentsOfFile(home + "/Documents/saves/slot1.json").value_or(""),
+    EXPECT_EQ(platform::FileManager::contentsOfFile(home + "/Documents/saves/slot1.json", UINT64_MAX).value_or(""),
               run["text"].get<std::string>());
 
     const auto second = runApp(bundle, home, root + "/second.log", 15);

@@ -66,7 +66,7 @@ const char* const kConfig = R"(<?xml version='1.0' encoding='utf-8'?>
 bool holdsText(const std::string& file, const std::string& text) {
     std::string wide;
     for (char c : text) wide += {c, '\0'};
-    return platform::FileManager::contentsOfFile(file).value_or("").find(wide) != std::string::npos;
+    return platform::FileManager::contentsOfFile(file, UINT64_MAX).value_or("").find(wide) != std::string::npos;
 }
 
 // One run of the app on `container` (copied in before launch when given).

@@ -69,7 +69,8 @@ TEST(BRSCollectionsTest, ReadsObjectsAndFragments) {
     EXPECT_EQ(brs_JSONFragment("\"t\""), Json("t"));
     EXPECT_TRUE(log.lines().empty());
 
-    for (std::string_view text : {"5", "[1,", "", "[\"\xFF\"]"}) {
+    using namespace std::string_view_literals;
+    for (std::string_view text : {"5"sv, "[1,"sv, ""sv, "[\"\xFF\"]"sv, "[[\"a\"]]\0[[\"b\"]]"sv /* text after a NUL */}) {
         log.clear();
         EXPECT_EQ(brs_JSONObject(text), std::nullopt) << text;
         ASSERT_EQ(log.lines().size(), 1u) << text;

@@ -35,7 +35,7 @@ void putFifo(const std::string& path) {
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;  // exists, but cannot be copied
 }
 
-std::string read(const std::string& path) { return FileManager::contentsOfFile(path).value_or("<missing>"); }
+std::string read(const std::string& path) { return FileManager::contentsOfFile(path, UINT64_MAX).value_or("<missing>"); }
 
 std::string backupError(const std::string& label) { return "Error in BRSLocalStorage (" + label + ") backup: "; }
 

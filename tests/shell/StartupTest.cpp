@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/core/AppContainer.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Window.h"
 #include "shell/BRSClassRegistry.h"
@@ -61,6 +66,41 @@ TEST(StartupTest, AppThatExitsOnSuspendAndMissingConfig) {
     EXPECT_EQ(vc->startPage(), "index.html");
     EXPECT_EQ(vc->wwwFolderName(), "www");
     EXPECT_EQ(vc->appUrl()->absoluteString(), fileUrlOf(app, "index.html"));
+}
+
+TEST(StartupTest, AConfigurationOrPreferenceFileThatIsNoRegularFileCountsAsMissingWithoutWaiting) {
+    struct Case {
+        std::string name;
+        std::function<std::string(const AppHarness&)> path;
+        std::string logPrefix;  // before the reader's reason
+        std::string thenLogged;
+        bool leftAlone;  // the app stores values of its own in the preference file at launch
+    };
+    const Case cases[] = {
+        {"config.xml", [](const AppHarness& app) { return app.bundlePath() + "/config.xml"; }, "",
+         "Failed to initialize XML parser.", true},
+        {"preferences", [](const AppHarness&) { return platform::AppContainer::current()->preferenceFilePath(); },
+         "Property list not read: ", "", false},
+    };
+    for (const auto& c : cases) {
+        for (const bool fifo : {true, false}) {
+            SCOPED_TRACE(c.name + (fifo ? " as a FIFO" : " linked to /dev/zero"));
+            AppHarness app;
+            std::string path;
+            app.beforeLaunch([&] {
+                path = c.path(app);
+                ::unlink(path.c_str());
+                ASSERT_EQ(fifo ? ::mkfifo(path.c_str(), 0600) : ::symlink("/dev/zero", path.c_str()), 0);
+            });
+            app.launch();  // does not wait on the FIFO nor read on and on
+            app.runUntilIdle();
+            EXPECT_TRUE(app.log().contains(c.logPrefix + "Could not read '" + path + "': not a regular file"));
+            EXPECT_TRUE(c.thenLogged.empty() || app.log().contains(c.thenLogged));
+            struct stat item {};
+            ASSERT_EQ(::lstat(path.c_str(), &item), 0);
+            EXPECT_TRUE(!c.leftAlone || (fifo ? S_ISFIFO(item.st_mode) : S_ISLNK(item.st_mode))) << "left as it was";
+        }
+    }
 }
 
 TEST(StartupTest, StartPageResolution) {

@@ -133,7 +133,7 @@ TEST_F(URLProtocolTest, HostileLibraryEntriesCostNoMemoryEscapeNothingAndBreakNo
     EXPECT_EQ(load(*Url::parse("assets-library://asset/asset.JPG?id=L1&ext=JPG")).response->statusCode(), 404);
 
     // A date no clock can hold leaves the item without a date.
-    auto manifest = *parseJson(*FileManager::contentsOfFile(folder / PhotoLibrary::kManifestName));
+    auto manifest = *parseJson(*FileManager::contentsOfFile(folder / PhotoLibrary::kManifestName, UINT64_MAX));
     for (auto& entry : manifest) entry["date"] = 1e300;
     ASSERT_FALSE(FileManager::writeFileAtomically(folder / PhotoLibrary::kManifestName, manifest.dump()));
     EXPECT_EQ(load(*photo).response->statusCode(), 200);

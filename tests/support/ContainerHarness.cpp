@@ -73,7 +73,7 @@ void ContainerHarness::layOut(const std::string& folder) {
 
 void ContainerHarness::makeDeepFolder() {
     const std::string leaf = documents() + "/" + deepPath_ + "/leaf.txt";
-    if (FileManager::contentsOfFile(leaf) == "leaf") return;
+    if (FileManager::contentsOfFile(leaf, UINT64_MAX) == "leaf") return;
     FileManager::removeItem(documents() + "/deep");
     // Level by level from the folder above, so that no call takes the whole path.
     int folder = ::open(documents().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -128,7 +128,7 @@ std::string ContainerHarness::snapshot() const {
         if (::lstat(path.c_str(), &info) != 0) return;
         seen += name + "|" + std::to_string(info.st_mode) + "|" + std::to_string(info.st_size) + "|" +
                 std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + "|" +
-                (S_ISREG(info.st_mode) ? FileManager::contentsOfFile(path).value_or("?") : "") + "\n";
+                (S_ISREG(info.st_mode) ? FileManager::contentsOfFile(path, UINT64_MAX).value_or("?") : "") + "\n";
     };
     describe(canary(), ".");
     for (const auto& name : FileManager::subpathsOfDirectory(canary()).value_or(std::vector<std::string>{}))

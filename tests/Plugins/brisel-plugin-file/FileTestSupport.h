@@ -32,7 +32,7 @@ inline Answer answerOf(const BRSPluginResult::Ptr& result) {
 inline Answer io(int error) { return {6, error}; }
 
 inline std::string contentOf(const std::string& path) {
-    return platform::FileManager::contentsOfFile(path).value_or("");
+    return platform::FileManager::contentsOfFile(path, UINT64_MAX).value_or("");
 }
 
 inline void put(const std::string& path, const std::string& content) {

@@ -258,6 +258,7 @@ TEST_F(InAppBrowserTest, OnlyAnswersThatWereAskedForComeBackOverTheReturnChannel
         {"", true, BridgeAnswer{1, Json::array(), false}, false},
         {"/", true, BridgeAnswer{1, Json::array(), false}, false},
         {"/not%20json", true, BridgeAnswer{8, nullptr, false}, false},
+        {"/%5B2%5D%00%5B3%5D", true, BridgeAnswer{8, nullptr, false}, false},  // text after a NUL
         {"/%5B2%5D", false, std::nullopt, false},  // not waiting (never asked, or answered)
     };
     for (const auto& c : cases) {

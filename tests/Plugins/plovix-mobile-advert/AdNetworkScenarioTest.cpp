@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 
 #include "app/AdNetworkScenario.h"
 #include "app/AppMain.h"
 #include "platform/ads/SimulatedAdNetwork.h"
 #include "platform/consent/ConsentInformation.h"
+#include "platform/core/FileManager.h"
 #include "platform/ui/SimulatedDevice.h"
 #include "tests/support/AppHarness.h"
 
@@ -58,9 +62,15 @@ TEST(AdNetworkScenarioTest, EveryKeyTakesEffect) {
 TEST(AdNetworkScenarioTest, AWrongFileNamesTheKeyAndChangesNothing) {
     AppHarness app;
     app.launch();
-    const std::pair<const char*, const char*> cases[] = {
+    const std::string notParsed = "the ad network scenario does not parse: parse error at line ";
+    const std::pair<std::string, std::string> cases[] = {
         {"[]", "the ad network scenario is not a JSON object"},
-        {"{\"units\": ", "the ad network scenario is not a JSON object"},
+        {"{\"units\": ", notParsed + "1, column 11: syntax error while parsing value - unexpected end of input; "
+                                   "expected '[', '{', or a literal"},
+        {std::string(R"({"advertisingId": "a"})") + '\0' + R"({"units": []})",
+         notParsed + "1, column 23: a NUL character outside a string"},
+        // Control characters of the file are shown escaped.
+        {"{\"units\": {\"b\\n\\u001b[31m\": {\"fil\": 0}}}", "unknown key \"units.b\\n\\u001b[31m.fil\""},
         {R"({"trackingEnabled": "no"})", "\"trackingEnabled\" must be true or false"},
         {R"({"advertisingId": 5})", "\"advertisingId\" must be a text"},
         {R"({"units": {"b": {"loadMs": -1}}})", "\"units.b.loadMs\" must be a whole number of milliseconds (0 to 86400000)"},
@@ -80,7 +90,20 @@ TEST(AdNetworkScenarioTest, AWrongFileNamesTheKeyAndChangesNothing) {
         EXPECT_EQ(applyAdNetworkScenario(json), std::optional<std::string>(message)) << json;
         EXPECT_TRUE(platform::SimulatedDevice::shared().isAdvertisingTrackingEnabled()) << json;
     }
-    EXPECT_EQ(applyAdNetworkScenarioFile(app.root() + "/missing.json")->rfind("cannot read the ad network scenario: ", 0), 0u);
+    // A file that is not a regular file, or too large, is refused without waiting or reading on.
+    const std::string file = app.root() + "/scenario.json";
+    const std::pair<std::function<int()>, std::string> files[] = {
+        {[&] { return ::mkfifo(file.c_str(), 0600); }, "not a regular file"},
+        {[&] { return ::symlink("/dev/zero", file.c_str()); }, "not a regular file"},
+        {[&] { return platform::FileManager::writeFileAtomically(file, std::string((1 << 20) + 1, ' ')) ? -1 : 0; },
+         "larger than 1048576 bytes"},
+        {[] { return 0; }, "No such file or directory"},
+    };
+    for (const auto& [put, reason] : files) {
+        ::unlink(file.c_str());
+        ASSERT_EQ(put(), 0) << reason;
+        EXPECT_EQ(applyAdNetworkScenarioFile(file), "cannot read the ad network scenario: Could not read '" + file + "': " + reason);
+    }
 }
 
 TEST(AdNetworkScenarioTest, TheAppTakesTheOption) {

@@ -75,15 +75,25 @@ TEST_F(PlovixAdTest, ConfigureChecksItsArgumentsInOrderAndStartsNothingOnAFailur
 }
 
 TEST_F(PlovixAdTest, ConfigureInsideTheRegionAsksThroughTheFormAndRequestConsentAlwaysSaysTrue) {
+    // The offers of each form shown: both kinds of adverts, and the ad-free choice as the page asked.
+    auto offersShown = [] {
+        std::vector<Json> offers;
+        for (const auto& call : platform::ConsentInformation::shared().calls())
+            if (call["name"] == "ConsentForm.load") offers.push_back(call["arguments"]);
+        return offers;
+    };
+    const Json withAdFree = {{"personalized", true}, {"nonPersonalized", true}, {"adFree", true}};
+    const Json withoutAdFree = {{"personalized", true}, {"nonPersonalized", true}, {"adFree", false}};
     ads.consentScenario([](platform::ConsentScenario& s) {
         s.inRegion = true;
         s.formChoice = "non_personalized";
     });
     const auto before = exec("RequestConsent");
-    const auto configure = exec("Configure", {"app", "pub", "https://example.com/privacy", "false", "", "false"});
+    const auto configure = exec("Configure", {"app", "pub", "https://example.com/privacy", "true", "", "false"});
     ads.run();
     EXPECT_EQ(answer(before), "none") << "no Configure yet";
     EXPECT_EQ(answer(configure), "1 NON_PERSONALIZED_true");
+    EXPECT_EQ(offersShown(), std::vector<Json>{withAdFree});
 
     ads.consentScenario([](platform::ConsentScenario& s) {
         s.inRegion = false;
@@ -93,6 +103,16 @@ TEST_F(PlovixAdTest, ConfigureInsideTheRegionAsksThroughTheFormAndRequestConsent
     ads.run();
     EXPECT_EQ(answer(request), "1 UNKNOWN_true");
     EXPECT_EQ(plugin()->userConsent()->status(), 1) << "the ad-free choice leaves the status";
+
+    // Without the ad-free offer the form cannot take that choice: it takes the first one offered.
+    exec("Configure", {"app", "pub", "https://example.com/privacy", "false", "", "false"});  // no form needed
+    ads.run();
+    const auto notOffered = exec("RequestConsent");
+    ads.run();
+    EXPECT_EQ(answer(notOffered), "1 PERSONALIZED_true");
+    EXPECT_EQ(offersShown(), (std::vector<Json>{withAdFree, withAdFree, withoutAdFree}));
+    EXPECT_TRUE(ads.app.log().contains(
+        "Consent form: the scenario's choice \"ad_free\" is not offered; the form takes \"personalized\" instead."));
 }
 
 TEST_F(PlovixAdTest, RequestsCarryTheTestDeviceAndTheNonPersonalisedExtra) {

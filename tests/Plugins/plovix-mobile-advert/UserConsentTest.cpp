@@ -97,11 +97,14 @@ TEST_F(UserConsentTest, FormOutcomes) {
         std::string url;
         std::string answer;
         int status;  // starting from 2
+        bool adFreeOffered = false;
     };
     const Case cases[] = {
         {"NonPersonalised", [](ConsentScenario& s) { s.formChoice = "non_personalized"; }, "https://example.com/p",
          "1 NON_PERSONALIZED_true", 1},
-        {"AdFree", [](ConsentScenario& s) { s.formChoice = "ad_free"; }, "https://example.com/p", "1 UNKNOWN_true", 2},
+        {"AdFree", [](ConsentScenario& s) { s.formChoice = "ad_free"; }, "https://example.com/p", "1 UNKNOWN_true", 2, true},
+        {"AdFreeNotOffered", [](ConsentScenario& s) { s.formChoice = "ad_free"; }, "https://example.com/p",
+         "1 PERSONALIZED_true", 2},
         {"DismissalError", [](ConsentScenario& s) { s.formChoice = "error:Form closed"; }, "https://example.com/p",
          "9 Form closed", 2},
         {"LoadError", [](ConsentScenario& s) { s.formLoadError = "Could not load the form"; }, "https://example.com/p",
@@ -116,6 +119,7 @@ TEST_F(UserConsentTest, FormOutcomes) {
         });
         auto consent = std::make_shared<UserConsent>();
         consent->setPrivacyURL(c.url);
+        consent->setAllowFreeOption(c.adFreeOffered);
         consent->setStatus(2);
         consent->showConsentForm(promise(c.name), plugin, true);
         app.run();

@@ -4,11 +4,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include "platform/consent/ConsentForm.h"
 #include "platform/consent/ConsentInformation.h"
 #include "platform/core/AppContainer.h"
 #include "platform/core/Clock.h"
+#include "platform/core/FileManager.h"
+#include "platform/core/Log.h"
 #include "platform/core/Process.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Button.h"
@@ -94,6 +99,44 @@ TEST_F(ConsentSdkTest, TheStoredStatusOutlivesTheProcessInTheSdksOwnFile) {
     EXPECT_EQ(information.storePath(), folder / "Library/ConsentSDK/consent.json");
 }
 
+TEST_F(ConsentSdkTest, AStoreThatCannotBeReadCountsAsNothingStoredAndStaysUntilANewStatus) {
+    LogCapture log;
+    const std::string store = information.storePath();
+    ASSERT_FALSE(FileManager::createDirectory(folder / "Library/ConsentSDK"));
+    struct Case {
+        std::string name;
+        std::function<void()> put;
+        std::string logged;
+    };
+    const std::string unread = "Consent SDK: the stored consent status is not read. Could not read '" + store + "': ";
+    const std::string damaged = "Consent SDK: the stored consent status is damaged and is not read.";
+    const Case cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0); }, unread + "not a regular file"},
+        {"device", [&] { ASSERT_EQ(::symlink("/dev/zero", store.c_str()), 0); }, unread + "not a regular file"},
+        {"too large", [&] { ASSERT_FALSE(FileManager::writeFileAtomically(store, std::string(1 << 20, ' '))); },
+         unread + "larger than 65536 bytes"},
+        {"text after a NUL", [&] { ASSERT_FALSE(FileManager::writeFileAtomically(store, std::string("{\"status\":1}\0{}", 15))); },
+         damaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetProcessState();  // a new launch in the same container
+        AppContainer::setCurrent(std::make_shared<AppContainer>(folder.path()));
+        log.clear();
+        ::unlink(store.c_str());
+        c.put();
+        struct stat before {};
+        ASSERT_EQ(::lstat(store.c_str(), &before), 0);
+        EXPECT_EQ(information.consentStatus(), ConsentStatusUnknown);
+        EXPECT_EQ(log.lines(), std::vector<std::string>{c.logged});
+        struct stat after {};
+        ASSERT_EQ(::lstat(store.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "left as it was";
+        ASSERT_TRUE(information.setConsentStatus(ConsentStatusPersonalized));
+        EXPECT_EQ(FileManager::contentsOfFile(store, UINT64_MAX), "{\"status\":2}");
+    }
+}
+
 TEST_F(ConsentSdkTest, FormsAreMadeOnlyForWebUrls) {
     for (const char* url : {"https://example.com/p", "http://example.com/p"})
         EXPECT_TRUE(ConsentForm::withPrivacyPolicyUrl(*Url::parse(url))) << url;
@@ -144,6 +187,7 @@ TEST_F(ConsentSdkTest, TheFormOffersAButtonPerChoiceAndAClickChooses) {
     };
     find(*screen->view());
     ASSERT_EQ(buttons.size(), 2u) << "no ad-free button when it is not offered";
+    EXPECT_FALSE(ConsentForm::choose("ad_free")) << "nor can the user take it";
     buttons[1]->sendActions();
     run(100ms);
     EXPECT_EQ(dismissal->calls, 1);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -64,21 +65,21 @@ TEST(FileManagerTest, CopyKeepsContentTimesAndLinksAndRefusesToOverwrite) {
     for (const auto& relative : *sourceItems) {
         EXPECT_EQ(mtime(copy + "/" + relative), mtime(tree.src + "/" + relative)) << relative;
     }
-    EXPECT_EQ(FileManager::contentsOfFile(copy + "/sub/deeper/c.txt"), "ccc");
+    EXPECT_EQ(FileManager::contentsOfFile(copy + "/sub/deeper/c.txt", UINT64_MAX), "ccc");
     EXPECT_EQ(FileManager::attributesOfItem(copy + "/link")->type, FileAttributes::Type::SymbolicLink);
 
     // The destination must not exist; a missing source is an error too; the destination stays as it was.
     write(tree.folder / "kept.txt", "kept");
     expectError(FileManager::copyItem(tree.src + "/a.txt", tree.folder / "kept.txt"), EEXIST);
     expectError(FileManager::copyItem(tree.folder / "missing", tree.folder / "new"), ENOENT);
-    EXPECT_EQ(FileManager::contentsOfFile(tree.folder / "kept.txt"), "kept");
+    EXPECT_EQ(FileManager::contentsOfFile(tree.folder / "kept.txt", UINT64_MAX), "kept");
     EXPECT_FALSE(FileManager::fileExists(tree.folder / "new"));
 
     // Move: the same rules.
     expectError(FileManager::moveItem(copy, tree.folder / "kept.txt"), EEXIST);
     ASSERT_FALSE(FileManager::moveItem(copy, tree.folder / "moved"));
     EXPECT_FALSE(FileManager::fileExists(copy));
-    EXPECT_EQ(FileManager::contentsOfFile(tree.folder / "moved/sub/b.txt"), "bb");
+    EXPECT_EQ(FileManager::contentsOfFile(tree.folder / "moved/sub/b.txt", UINT64_MAX), "bb");
 }
 
 TEST(FileManagerTest, FailedCopyLeavesNoHalfCopiedDestination) {
@@ -125,7 +126,7 @@ TEST(FileManagerTest, RemoveDeletesLinksNeverTheirTargets) {
     ASSERT_FALSE(FileManager::removeItem(tree.folder / "top-link"));
     EXPECT_FALSE(FileManager::attributesOfItem(doomed));
     EXPECT_FALSE(FileManager::attributesOfItem(tree.folder / "top-link"));
-    EXPECT_EQ(FileManager::contentsOfFile(outside + "/keep.txt"), "keep");
+    EXPECT_EQ(FileManager::contentsOfFile(outside + "/keep.txt", UINT64_MAX), "keep");
 
     expectError(FileManager::removeItem(doomed), ENOENT);
     ASSERT_FALSE(FileManager::removeItem(tree.src + "/a.txt"));
@@ -150,16 +151,45 @@ TEST(FileManagerTest, AtomicWriteReplacesWholeFileAndKeepsItsMode) {
     write(path, "first version, rather long");
     chmod(path.c_str(), 0640);
     write(path, "second");
-    EXPECT_EQ(FileManager::contentsOfFile(path), "second");
+    EXPECT_EQ(FileManager::contentsOfFile(path, UINT64_MAX), "second");
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(FileManager::contentsOfDirectory(folder.path()), std::vector<std::string>{"data.txt"});  // no leftovers
 
     expectError(FileManager::writeFileAtomically(folder / "missing/data.txt", "x"), ENOENT);
-    Error error;
-    EXPECT_FALSE(FileManager::contentsOfFile(folder.path(), &error));
-    EXPECT_EQ(error.code, EISDIR);
+}
+
+TEST(FileManagerTest, TheReaderTakesOnlyRegularFilesWithinItsLimitAndNeverWaits) {
+    TempFolder folder;
+    write(folder / "ten", "0123456789");
+    ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", (folder / "zero").c_str()), 0);
+    ASSERT_EQ(symlink("fifo", (folder / "to-fifo").c_str()), 0);
+    struct Case {
+        std::string name;
+        std::uint64_t limit;
+        std::optional<std::string> contents;
+        int code;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"ten", 10, "0123456789", 0, ""},
+        {"ten", 9, std::nullopt, EFBIG, ": larger than 9 bytes"},
+        {"fifo", 10, std::nullopt, EINVAL, ": not a regular file"},  // would wait for a writer
+        {"to-fifo", 10, std::nullopt, EINVAL, ": not a regular file"},
+        {"zero", 10, std::nullopt, EINVAL, ": not a regular file"},  // would never end
+        {"missing", 10, std::nullopt, ENOENT, ": No such file or directory"},
+        {"", 10, std::nullopt, EISDIR, ": Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + " " + std::to_string(c.limit));
+        Error error;
+        EXPECT_EQ(FileManager::contentsOfFile(folder / c.name, c.limit, &error), c.contents);
+        if (c.contents) continue;
+        EXPECT_EQ(error.code, c.code);
+        EXPECT_EQ(error.description, "Could not read '" + folder / c.name + "'" + c.reason);
+    }
 }
 
 TEST(FileManagerTest, ExcludedFromBackupFlagSucceedsExactlyWhenTheItemExists) {

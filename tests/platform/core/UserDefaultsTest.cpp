@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <thread>
 
 #include "platform/core/FileManager.h"
@@ -131,4 +132,20 @@ TEST_F(UserDefaultsTest, ADeeplyNestedStoredFileIsSetAsideAtLaunchNotACrash) {
     defaults.setObject("Fresh", 1);
     launch();
     EXPECT_EQ(UserDefaults::standard().objectForKey("Fresh"), 1);
+}
+
+TEST_F(UserDefaultsTest, APreferenceFileThatIsNoRegularFileReadsAsEmptyAndStaysUntilANewValue) {
+    LogCapture log;
+    ASSERT_EQ(::mkfifo(preferenceFile().c_str(), 0600), 0);
+    launch();
+    auto& defaults = UserDefaults::standard();
+    EXPECT_FALSE(defaults.objectForKey("volume"));  // read at once, without waiting for a writer
+    EXPECT_TRUE(log.contains("Property list not read: Could not read '" + preferenceFile() + "': not a regular file"));
+    EXPECT_TRUE(defaults.synchronize());
+    defaults.removeObjectForKey("volume");
+    auto attributes = FileManager::attributesOfItem(preferenceFile());
+    ASSERT_TRUE(attributes);
+    EXPECT_EQ(attributes->type, FileAttributes::Type::Other) << "left as it was";
+    defaults.setObject("volume", 3);
+    EXPECT_EQ(readPropertyList(preferenceFile()), (Json{{"volume", 3}}));
 }

@@ -49,7 +49,7 @@ TEST(XmlTest, ReportsEventsInDocumentOrderWithAttributes) {
   <preference name="A" value="1 &amp; 2"/>
   <feature name="F"><param name="ios-package" value="P" onload="true"/></feature>
 </widget>)"));
-    auto parser = XmlParser::fromFile(path);
+    auto parser = XmlParser::fromFile(path, UINT64_MAX);
     ASSERT_TRUE(parser);
     Recorder recorder;
     parser->setDelegate(&recorder);
@@ -60,7 +60,7 @@ TEST(XmlTest, ReportsEventsInDocumentOrderWithAttributes) {
                                    "</feature>", "</widget>", "end"}));
     EXPECT_FALSE(parser->parse());  // a parser reads once
 
-    EXPECT_EQ(XmlParser::fromFile(folder / "missing.xml"), nullptr);
+    EXPECT_EQ(XmlParser::fromFile(folder / "missing.xml", UINT64_MAX), nullptr);
 }
 
 TEST(XmlTest, StopsAtTheFirstErrorAndKeepsWhatWasRead) {
