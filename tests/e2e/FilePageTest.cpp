@@ -78,7 +78,7 @@ TEST(FilePageTest, SavesSurviveARestartAndTemporaryFilesDoNot) {
 std::string stateOf(const std::string& path) {
     struct stat info {};
     ::stat(path.c_str(), &info);
-    return platform::FileManager::contentsOfFile(path).value_or("missing") + "@" + std::to_string(info.st_mtim.tv_sec) +
+    return platform::FileManager::contentsOfFile(path, UINT64_MAX).value_or("missing") + "@" + std::to_string(info.st_mtim.tv_sec) +
            "." + std::to_string(info.st_mtim.tv_nsec);
 }
 
@@ -120,7 +120,7 @@ void runHostilePage(const std::string& engine) {
     else
         EXPECT_EQ(run["fetched"], Json({"failed", "failed", "failed", "failed"}));
     EXPECT_EQ(stateOf(canary + "/secret.txt"), before);
-    EXPECT_EQ(platform::FileManager::contentsOfFile(home + "/Documents/a#b.txt").value_or(""), "hash");
+    EXPECT_EQ(platform::FileManager::contentsOfFile(home + "/Documents/a#b.txt", UINT64_MAX).value_or(""), "hash");
     EXPECT_FALSE(platform::FileManager::fileExists(canary + "/made.txt"));
     EXPECT_TRUE(platform::FileManager::isExcludedFromBackup(home + "/Documents/NoCloud"));
     removeFolder(root);
