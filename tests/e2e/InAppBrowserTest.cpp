@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -452,13 +453,24 @@ TEST_F(InAppBrowserTest, SuppressedIncrementalRenderingDrawsThePageOnlyOnceLoade
             g_object_unref(pixel);
             return red;
         };
-        // Without the option the page shows while its image loads; with it, the engine holds it
-        // back until the page has loaded or its own time limit for that (5 s) has passed.
-        const auto start = std::chrono::steady_clock::now();
-        ASSERT_TRUE(e2e::waitFor(redOnScreen, std::chrono::seconds(15)));
-        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        // Without the option the page shows while its image loads; with it, the engine's own
+        // setting holds the page back while it loads (until it has loaded, or for at most the
+        // engine's own limit, whose timing is the engine's: only its start is checked here).
+        bool engineSuppresses = false;
+        WebKitFeatureList* features = webkit_settings_get_all_features();
+        for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+            WebKitFeature* feature = webkit_feature_list_get(features, i);
+            if (std::string_view(webkit_feature_get_identifier(feature)) == "SuppressesIncrementalRendering")
+                engineSuppresses = webkit_settings_get_feature_enabled(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(page)),
+                                                                       feature) != FALSE;
+        }
+        webkit_feature_list_unref(features);
+        EXPECT_EQ(engineSuppresses, suppressed);
         if (suppressed) {
-            EXPECT_GE(waited.count(), 3000) << "drawn before it has loaded";
+            ASSERT_TRUE(windowShows("Red")) << "the document is parsed";
+            EXPECT_FALSE(redOnScreen()) << "drawn before it has loaded";
+        } else {
+            ASSERT_TRUE(e2e::waitFor(redOnScreen)) << "drawn while its image loads";
         }
         server_->release("/held.png");
         ASSERT_TRUE(heard("loadstop"));
