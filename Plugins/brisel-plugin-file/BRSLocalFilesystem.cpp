@@ -638,15 +638,8 @@ BRSPluginResult::Ptr BRSLocalFilesystem::writeToFileAtURL(const BRSFilesystemURL
         position = static_cast<std::uint64_t>(info.st_size);
         if (data.size() > kLargestOffset - position) return error(BRSFileErrorInvalidModification);
     }
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t wrote = ::pwrite(fd.get(), data.data() + done, data.size() - done,
-                                       static_cast<off_t>(position + done));
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return error(BRSFileErrorInvalidModification);
-        done += static_cast<std::size_t>(wrote);
-    }
-    if (::ftruncate(fd.get(), static_cast<off_t>(position + done)) != 0 || ::close(fd.release()) != 0)
+    if (::lseek(fd.get(), static_cast<off_t>(position), SEEK_SET) < 0 ||
+        !platform::writeAll(fd.get(), std::as_bytes(data)) || ::ftruncate(fd.get(), static_cast<off_t>(position + data.size())) != 0 || ::close(fd.release()) != 0)
         return error(BRSFileErrorInvalidModification);
     return BRSPluginResult::resultWithStatusMessageAsNSInteger(BRSCommandStatusOK, static_cast<std::int64_t>(data.size()));
 }
