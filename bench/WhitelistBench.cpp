@@ -1,5 +1,8 @@
 // Whitelist matching over 100 entries (hosts, "*." domains, folder paths, ports, other schemes):
-// a mix of allowed and refused URLs, then the refused ones alone, which try every pattern.
+// a mix of allowed and refused URLs, then the refused ones alone, which try every pattern. Then the
+// worst cases for a path pattern: a 256-character literal between two "*" that almost matches
+// everywhere in a long path, which a plain substring search reads once per position (the time per
+// decision must grow with the path's length alone).
 
 #include <benchmark/benchmark.h>
 
@@ -75,8 +78,22 @@ void run(benchmark::State& state, const std::vector<platform::Url>& list) {
 void BM_WhitelistMixed(benchmark::State& state) { run(state, mixedUrls()); }
 void BM_WhitelistRefused(benchmark::State& state) { run(state, refusedUrls()); }
 
+// "/*aaa...ab*" (256 characters between the stars) against "/aaa...a" of the given length.
+void BM_WhitelistLongLiteralInLongPath(benchmark::State& state) {
+    const auto pathLength = static_cast<std::size_t>(state.range(0));
+    const BRSWhitelist list({"https://example.com/*" + std::string(255, 'a') + "b*"});
+    const auto url = *platform::Url::parse("https://example.com/" + std::string(pathLength, 'a'));
+    for (auto _ : state) benchmark::DoNotOptimize(list.URLIsAllowed(url, false));
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(pathLength));
+}
+
 }  // namespace
 
 BENCHMARK(BM_WhitelistMixed);
 BENCHMARK(BM_WhitelistRefused);
+BENCHMARK(BM_WhitelistLongLiteralInLongPath)
+    ->Arg(8 << 10)
+    ->Arg(64 << 10)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

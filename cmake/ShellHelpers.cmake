@@ -22,6 +22,13 @@ function(add_shell_test target)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} test_platform_support ${main} GTest::gmock GTest::gtest)
   target_compile_options(${target} PRIVATE ${BRS_TEST_COMPILE_OPTIONS})
+  # GCC 12 at -O2/-O3 warns, wrongly, that the copy inside an inlined std::string concatenation of a
+  # literal and a temporary ("k" + std::to_string(i)) may overlap (GCC bug 105651, fixed in 13).
+  # Tests build such keys everywhere; the project's libraries and programs avoid the pattern instead.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -41,6 +48,7 @@ function(add_shell_benchmark target)
   endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  add_dependencies(benchmarks ${target})
 endfunction()
 
 # add_shell_tests_in_folder(DEPS <targets...> [TIMEOUT <seconds>] [SUITE_STATE])

@@ -49,6 +49,20 @@ std::string answerScript(const std::string& callbackId, std::int32_t status, con
     return js;
 }
 
+// The pattern's answer for plain ASCII ids, which are all the page makes: valid when every
+// character is a letter, digit, ".", "_" or "-" and there are at most 100 of them. nullopt for
+// an id with other bytes, which the pattern itself decides.
+std::optional<bool> asciiCallbackIdIsValid(std::string_view id) {
+    bool allowed = true;
+    for (const char c : id) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) return std::nullopt;
+        allowed = allowed && ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                              (byte >= '0' && byte <= '9') || byte == '.' || byte == '_' || byte == '-');
+    }
+    return allowed && id.size() <= kMaxCallbackIdLength;
+}
+
 }  // namespace
 
 void BRSCommandDelegateImpl::initWithViewController(const std::shared_ptr<BRSViewController>& viewController) {
@@ -60,6 +74,7 @@ void BRSCommandDelegateImpl::initWithViewController(const std::shared_ptr<BRSVie
 
 bool BRSCommandDelegateImpl::isValidCallbackId(const std::optional<std::string>& callbackId) const {
     if (!callbackId || !callbackIdPattern_) return false;
+    if (auto valid = asciiCallbackIdIsValid(*callbackId)) return *valid;
     if (platform::utf16Length(*callbackId) > kMaxCallbackIdLength) return false;
     return !callbackIdPattern_->firstMatch(*callbackId);
 }
@@ -215,7 +230,10 @@ std::optional<std::string> BRSCommandDelegateImpl::pathForResource(const std::st
     // web folder (none for "/index.html": the leading empty piece is dropped).
     const auto lastSlash = resourcePath.rfind('/');
     std::string folder = viewController->wwwFolderName();
-    if (lastSlash != std::string::npos && lastSlash > 0) folder += "/" + resourcePath.substr(0, lastSlash);
+    if (lastSlash != std::string::npos && lastSlash > 0) {
+        folder += '/';
+        folder.append(resourcePath, 0, lastSlash);
+    }
     const std::string fileName = lastSlash == std::string::npos ? resourcePath : resourcePath.substr(lastSlash + 1);
     return platform::Bundle::main()->pathForResource(fileName, "", folder);
 }

@@ -6,8 +6,9 @@ using platform::Json;
 
 namespace {
 
-std::optional<std::string> textAt(const Json& array, std::size_t index) {
-    if (index < array.size() && array[index].is_string()) return array[index].get<std::string>();
+// Moves the text out of the array, which the command owns.
+std::optional<std::string> takeTextAt(Json& array, std::size_t index) {
+    if (index < array.size() && array[index].is_string()) return std::move(array[index].get_ref<std::string&>());
     return std::nullopt;
 }
 
@@ -30,9 +31,9 @@ BRSInvokedUrlCommand BRSInvokedUrlCommand::commandFromJson(Json commandArray) {
 
 BRSInvokedUrlCommand::BRSInvokedUrlCommand(Json commandArray) : arguments_(Json::array()) {
     if (commandArray.is_array()) {
-        callbackId_ = textAt(commandArray, 0);
-        className_ = textAt(commandArray, 1);
-        methodName_ = textAt(commandArray, 2);
+        callbackId_ = takeTextAt(commandArray, 0);
+        className_ = takeTextAt(commandArray, 1);
+        methodName_ = takeTextAt(commandArray, 2);
         if (commandArray.size() > 3 && commandArray[3].is_array()) arguments_ = std::move(commandArray[3]);
     }
     massageArguments();

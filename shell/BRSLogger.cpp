@@ -29,12 +29,16 @@ const BRSPlugin::ActionTable& BRSLogger::actionTable() const {
 }
 
 void BRSLogger::logLevel(const BRSInvokedUrlCommand& command) {
-    const auto level = describe(command.argumentAtIndex(0));
-    const auto message = describe(command.argumentAtIndex(1));
+    // Read in place: a console line is sent every frame by some games.
+    static const platform::Json kNull;
+    const auto& arguments = command.arguments();
+    const platform::Json& levelArgument = arguments.size() > 0 ? arguments[0] : kNull;
+    const platform::Json& messageArgument = arguments.size() > 1 ? arguments[1] : kNull;
+    const auto message = describe(messageArgument);
     // The page's texts are arguments of fixed formats, never formats themselves.
-    if (command.argumentAtIndex(0) == platform::Json("LOG")) {
+    if (levelArgument.is_string() && levelArgument.get_ref<const std::string&>() == "LOG") {
         platform::log(platform::format("%@", message));
     } else {
-        platform::log(platform::format("%@: %@", level, message));
+        platform::log(platform::format("%@: %@", describe(levelArgument), message));
     }
 }

@@ -331,9 +331,8 @@ std::shared_ptr<BRSPlugin> BRSViewController::getCommandInstance(const std::stri
     BRS_ASSERT_MAIN_THREAD();
     auto mapped = pluginsMap_->find(platform::toLower(pluginName));
     if (mapped == pluginsMap_->end()) return nullptr;
-    const std::string className = mapped->second;
-
-    if (auto it = pluginObjects_.find(className); it != pluginObjects_.end()) return it->second;
+    if (auto it = pluginObjects_.find(mapped->second); it != pluginObjects_.end()) return it->second;
+    const std::string className = mapped->second;  // held: making the plugin may change the map
 
     auto make = [&](const std::string& name) -> std::shared_ptr<BRSPlugin> {
         auto plugin = std::dynamic_pointer_cast<BRSPlugin>(BRSClassRegistry::create(name));

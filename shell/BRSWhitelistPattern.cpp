@@ -43,12 +43,11 @@ BRSWhitelistPattern::Subject::Subject(const platform::Url& url)
     if (auto host = url.host()) host_ = asciiLowercase(*host);
 }
 
-BRSWhitelistPattern::Subject::Subject(const Subject& other, std::string scheme) : Subject(other) {
-    scheme_ = std::move(scheme);
-    port_.reset();
-}
+BRSWhitelistPattern::Subject::Subject(const Subject& other, std::string scheme)
+    : scheme_(std::move(scheme)), host_(other.host_), pathSource_(other.pathSource_ ? other.pathSource_ : &other) {}
 
 const std::string& BRSWhitelistPattern::Subject::path() const {
+    if (pathSource_) return pathSource_->path();
     if (!path_) {
         auto decoded = platform::percentDecode(platform::removeEncodedDotSegments(encodedPath_));
         path_ = decoded ? std::move(*decoded) : std::string();
@@ -57,18 +56,36 @@ const std::string& BRSWhitelistPattern::Subject::path() const {
     return *path_;
 }
 
+BRSWhitelistPattern::Piece::Piece(std::string_view literal) : text(literal), border(literal.size(), 0) {
+    for (std::size_t i = 1, length = 0; i < text.size(); ++i) {
+        while (length > 0 && text[i] != text[length]) length = border[length - 1];
+        if (text[i] == text[length]) ++length;
+        border[i] = length;
+    }
+}
+
+std::size_t BRSWhitelistPattern::Piece::findIn(std::string_view haystack) const {
+    if (text.empty()) return 0;
+    for (std::size_t i = 0, matched = 0; i < haystack.size(); ++i) {
+        while (matched > 0 && haystack[i] != text[matched]) matched = border[matched - 1];
+        if (haystack[i] == text[matched] && ++matched == text.size()) return i + 1 - matched;
+    }
+    return std::string_view::npos;
+}
+
 // Leftmost matching of each piece is enough: a "*" before a piece can take whatever an earlier
-// match of that piece would have left, so no choice ever needs undoing.
+// match of that piece would have left, so no choice ever needs undoing. Each search starts where
+// the last one ended and runs in linear time, so a match reads the text a bounded number of times.
 bool BRSWhitelistPattern::Glob::matches(std::string_view text) const {
-    const std::string& first = pieces.front();
+    const std::string& first = pieces.front().text;
     if (pieces.size() == 1) return text == first;
-    const std::string& last = pieces.back();
+    const std::string& last = pieces.back().text;
     if (text.size() < first.size() + last.size() || !text.starts_with(first) || !text.ends_with(last)) return false;
     std::string_view middle = text.substr(first.size(), text.size() - first.size() - last.size());
     for (std::size_t i = 1; i + 1 < pieces.size(); ++i) {
-        const auto at = middle.find(pieces[i]);
+        const auto at = pieces[i].findIn(middle);
         if (at == std::string_view::npos) return false;
-        middle.remove_prefix(at + pieces[i].size());
+        middle.remove_prefix(at + pieces[i].text.size());
     }
     return true;
 }
@@ -93,10 +110,12 @@ BRSWhitelistPattern::BRSWhitelistPattern(const std::optional<std::string>& schem
         }
         glob.pieces.emplace_back(rest);
         // "folder/*" also matches "folder" itself.
-        if (glob.pieces.size() > 1 && glob.pieces.back().empty() && glob.pieces[glob.pieces.size() - 2].ends_with('/')) {
-            Glob folder = glob;
-            folder.pieces.pop_back();
-            folder.pieces.back().pop_back();
+        const auto count = glob.pieces.size();
+        if (count > 1 && glob.pieces.back().text.empty() && glob.pieces[count - 2].text.ends_with('/')) {
+            Glob folder;
+            folder.pieces.assign(glob.pieces.begin(), glob.pieces.end() - 2);
+            const std::string& beforeStar = glob.pieces[count - 2].text;
+            folder.pieces.emplace_back(std::string_view(beforeStar).substr(0, beforeStar.size() - 1));
             folder_ = std::move(folder);
         }
         path_ = std::move(glob);

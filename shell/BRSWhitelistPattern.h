@@ -18,7 +18,8 @@ public:
     class Subject {
     public:
         explicit Subject(const platform::Url& url);
-        // The same host and path under another scheme, without a port.
+        // The same host and path under another scheme, without a port. Reads the path of other,
+        // which must outlive it, so a decision decodes the path once.
         Subject(const Subject& other, std::string scheme);
 
         const std::string& scheme() const { return scheme_; }
@@ -35,6 +36,7 @@ public:
         std::optional<int> port_;
         std::string encodedPath_;
         mutable std::optional<std::string> path_;
+        const Subject* pathSource_ = nullptr;  // the subject whose path this one shares
     };
 
     BRSWhitelistPattern(const std::optional<std::string>& scheme, const std::optional<std::string>& host,
@@ -45,9 +47,19 @@ public:
     bool matches(const platform::Url& url) const { return matches(Subject(url)); }
 
 private:
+    // A literal text with its table for a search in linear time (Knuth-Morris-Pratt).
+    struct Piece {
+        explicit Piece(std::string_view literal);
+        // Where the text first appears in text, or npos.
+        std::size_t findIn(std::string_view text) const;
+
+        std::string text;
+        std::vector<std::size_t> border;  // border[i]: the longest proper border of text[0..i]
+    };
+
     // A path pattern: the literal texts between its "*"s.
     struct Glob {
-        std::vector<std::string> pieces;  // one more than the number of "*"
+        std::vector<Piece> pieces;  // one more than the number of "*"
         bool matches(std::string_view text) const;
     };
 

@@ -1,6 +1,8 @@
 #include "platform/ads/DecimalNumber.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 namespace platform {
 
@@ -16,10 +18,18 @@ std::optional<DecimalNumber> DecimalNumber::fromString(std::string_view text) {
     if ((whole.empty() && fraction.empty()) || !digits(whole) || !digits(fraction)) return std::nullopt;
     while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
     while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+    std::string description;
+    if (negative && !(whole.empty() && fraction.empty())) description += '-';
+    if (whole.empty())
+        description += '0';
+    else
+        description += whole;
+    if (!fraction.empty()) {
+        description += '.';
+        description += fraction;
+    }
     DecimalNumber number;
-    number.description_ = whole.empty() ? "0" : std::string(whole);
-    if (!fraction.empty()) number.description_ += "." + std::string(fraction);
-    if (negative && number.description_ != "0") number.description_.insert(0, "-");
+    number.description_ = std::move(description);
     return number;
 }
 

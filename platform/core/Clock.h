@@ -34,7 +34,8 @@ private:
     std::atomic<TimePoint> now_{TimePoint{} + std::chrono::hours(1)};
 };
 
-Clock& clock();
+// Safe from any thread, also while another installs a clock: each caller holds the clock it read.
+std::shared_ptr<Clock> clock();
 TimePoint now();
 void setClock(std::shared_ptr<Clock> clock);  // nullptr restores the steady clock
 

@@ -28,10 +28,16 @@ void log(std::string_view message) {
     localtime_r(&seconds, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-    // The message is written whole, whatever bytes it holds.
-    std::fprintf(stderr, "%s.%03lld brisel[%d] ", stamp, static_cast<long long>(millis), static_cast<int>(getpid()));
-    std::fwrite(message.data(), 1, message.size(), stderr);
-    std::fputc('\n', stderr);
+    char prefix[96];
+    const int length = std::snprintf(prefix, sizeof prefix, "%s.%03lld brisel[%d] ", stamp,
+                                     static_cast<long long>(millis), static_cast<int>(getpid()));
+    // One write per line (stderr is unbuffered); the message is written whole, whatever bytes it holds.
+    std::string line;
+    line.reserve(static_cast<std::size_t>(std::max(length, 0)) + message.size() + 1);
+    line.append(prefix, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof prefix) - 1)));
+    line.append(message);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 LogCapture::LogCapture() {

@@ -226,8 +226,9 @@ void RunLoop::runUntilIdle() {
 }
 
 void RunLoop::runFor(Duration span) {
-    const TimePoint end = now() + span;
-    auto& clk = clock();
+    const auto held = clock();
+    Clock& clk = *held;
+    const TimePoint end = clk.now() + span;
     for (;;) {
         runUntilIdle();
         auto deadline = nextDeadline();
@@ -249,7 +250,8 @@ void RunLoop::runFor(Duration span) {
 
 bool RunLoop::runUntil(const std::function<bool()>& done, Duration timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
-    auto& clk = clock();
+    const auto held = clock();
+    const Clock& clk = *held;
     for (;;) {
         runUntilIdle();
         if (done()) return true;

@@ -989,11 +989,11 @@ void WebKitGtkBackend::scriptMessage(const std::string& name, bool topFrame, voi
     }
     if (betweenTurns()) {
         auto self = shared_from_this();  // the client may let go of this web view meanwhile
-        if (auto client = client_) client->didReceiveScriptMessage(name, body, frame);
+        if (auto client = client_) client->didReceiveScriptMessage(name, std::move(body), frame);
         return;
     }
-    later([name, body = std::move(body), frame = std::move(frame)](WebKitGtkBackend&, WebViewBackendClient& client) {
-        client.didReceiveScriptMessage(name, body, frame);
+    later([name, body = std::move(body), frame = std::move(frame)](WebKitGtkBackend&, WebViewBackendClient& client) mutable {
+        client.didReceiveScriptMessage(name, std::move(body), frame);
     });
 }
 

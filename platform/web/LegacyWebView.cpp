@@ -64,7 +64,7 @@ public:
     // backend shows the page's panels itself; the ones that reach here (the simulated page's) are
     // answered as if dismissed.
     void webContentProcessDidTerminate() override {}
-    void didReceiveScriptMessage(const std::string&, const Json&, const FrameInfo&) override {}
+    void didReceiveScriptMessage(const std::string&, Json, const FrameInfo&) override {}
     void runAlertPanel(const std::string&, const FrameInfo&, std::function<void()> done) override { done(); }
     void runConfirmPanel(const std::string&, const FrameInfo&, std::function<void(bool)> done) override {
         done(false);

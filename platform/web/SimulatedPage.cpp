@@ -303,8 +303,8 @@ FrameInfo SimulatedPage::frameInfo(const std::string& frameName) const {
 
 void SimulatedPage::postMessage(const std::string& name, Json body, const std::string& frameName) {
     frame(frameName);
-    later([name, body = std::move(body), frameName](SimulatedPage& page) {
-        if (page.client_) page.client_->didReceiveScriptMessage(name, body, page.frameInfo(frameName));
+    later([name, body = std::move(body), frameName](SimulatedPage& page) mutable {
+        if (page.client_) page.client_->didReceiveScriptMessage(name, std::move(body), page.frameInfo(frameName));
     });
 }
 

@@ -68,13 +68,13 @@ public:
         if (auto [view, delegate] = target(); delegate) delegate->webContentProcessDidTerminate(*view);
     }
 
-    void didReceiveScriptMessage(const std::string& name, const Json& body, const FrameInfo& frame) override {
+    void didReceiveScriptMessage(const std::string& name, Json body, const FrameInfo& frame) override {
         auto view = view_.lock();
         if (!view) return;
         auto controller = view->configuration().userContentController;
         auto handler = controller ? controller->scriptMessageHandler(name) : nullptr;
         if (!handler) return;  // the page found no handler by that name
-        handler->didReceiveScriptMessage(*controller, ScriptMessage{name, body, frame, view_});
+        handler->didReceiveScriptMessage(*controller, ScriptMessage{name, std::move(body), frame, view_});
     }
 
     void runAlertPanel(const std::string& message, const FrameInfo& frame, std::function<void()> done) override {

@@ -70,7 +70,7 @@ public:
     virtual void webContentProcessDidTerminate() = 0;
 
     // A script message the page posted to the handler `name`.
-    virtual void didReceiveScriptMessage(const std::string& name, const Json& body, const FrameInfo& frame) = 0;
+    virtual void didReceiveScriptMessage(const std::string& name, Json body, const FrameInfo& frame) = 0;
     // The page's alert(), confirm() and prompt(); each `done` runs once (the page waits until then).
     virtual void runAlertPanel(const std::string& message, const FrameInfo& frame, std::function<void()> done) = 0;
     virtual void runConfirmPanel(const std::string& message, const FrameInfo& frame,

@@ -5,11 +5,14 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/core/Bundle.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/Process.h"
+#include "platform/core/Regex.h"
+#include "platform/core/Text.h"
 #include "platform/core/RunLoop.h"
 #include "shell/BRSCommandDelegateImpl.h"
 #include "shell/BRSCommandQueue.h"
@@ -26,6 +29,23 @@ protected:
     BRSCommandDelegateImpl& delegate() { return shell->delegate(); }
     std::size_t evaluations() { return page().evaluatedScripts().size(); }
 };
+
+// The quick check that runs before the pattern gives the pattern's own answer for every ASCII
+// character (NUL included), next to a non-ASCII one and in bytes that are not UTF-8.
+TEST_F(CommandDelegateTest, CallbackIdCheckAgreesWithThePattern) {
+    const auto pattern = platform::Regex::compile("[^A-Za-z0-9._-]");
+    ASSERT_TRUE(pattern);
+    std::vector<std::string> ids = {"\xC3\xA9", "a\xC3", "\xFF", "\xE2\x80\xA8", std::string(100, 'a') + "\xC3\xA9"};
+    for (int c = 0; c < 0x80; ++c) {
+        ids.push_back("a" + std::string(1, static_cast<char>(c)) + "b");
+        ids.push_back(std::string(1, static_cast<char>(c)) + "\xC3\xA9");
+    }
+    for (const auto& id : ids) {
+        SCOPED_TRACE(testing::PrintToString(id));
+        const bool expected = platform::utf16Length(id) <= 100 && !pattern->firstMatch(id);
+        EXPECT_EQ(delegate().isValidCallbackId(id), expected);
+    }
+}
 
 TEST_F(CommandDelegateTest, CallbackIdValidation) {
     struct Case {

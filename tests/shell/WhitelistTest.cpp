@@ -187,17 +187,35 @@ TEST(WhitelistTest, RejectionText) {
 
 TEST(WhitelistTest, WildcardsNeverBacktrack) {
     BRSWhitelist whitelist({"https://x.com/*a*a*a*a*a*a*b", "https://x.com/a*b*c*"});
-    const Url letters = url("https://x.com/" + std::string(80, 'a'));
-    auto fastest = std::chrono::nanoseconds::max();
-    for (int i = 0; i < 5; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(whitelist.URLIsAllowed(letters, false));
-        fastest = std::min(fastest, std::chrono::steady_clock::now() - start);
-    }
-    EXPECT_LT(fastest, std::chrono::milliseconds(1));
+    // A long literal between stars that almost matches at every place of a long path.
+    BRSWhitelist longLiteral({"https://x.com/*" + std::string(255, 'a') + "b*"});
+    auto fastest = [](const BRSWhitelist& list, const Url& subject) {
+        auto best = std::chrono::nanoseconds::max();
+        for (int i = 0; i < 5; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_FALSE(list.URLIsAllowed(subject, false));
+            best = std::min(best, std::chrono::steady_clock::now() - start);
+        }
+        return best;
+    };
+    EXPECT_LT(fastest(whitelist, url("https://x.com/" + std::string(80, 'a'))), std::chrono::milliseconds(1));
+    EXPECT_LT(fastest(longLiteral, url("https://x.com/" + std::string(8192, 'a'))), std::chrono::milliseconds(5));
+    EXPECT_TRUE(longLiteral.URLIsAllowed(url("https://x.com/" + std::string(8192, 'a') + "b")));
     EXPECT_TRUE(whitelist.URLIsAllowed(url("https://x.com/" + std::string(80, 'a') + "b")));
     EXPECT_TRUE(whitelist.URLIsAllowed(url("https://x.com/abc")));
     EXPECT_FALSE(whitelist.URLIsAllowed(url("https://x.com/acb"), false));
+}
+
+// A piece found after a partial match that has to restart inside itself.
+TEST(WhitelistTest, PiecesFoundAfterFalseStarts) {
+    BRSWhitelist twoAs({"https://x.com/*aab*"});
+    EXPECT_TRUE(twoAs.URLIsAllowed(url("https://x.com/aaab")));
+    EXPECT_FALSE(twoAs.URLIsAllowed(url("https://x.com/abab"), false));
+    BRSWhitelist repeated({"https://x.com/*abab*/end"});
+    EXPECT_TRUE(repeated.URLIsAllowed(url("https://x.com/abaabab/end")));
+    EXPECT_TRUE(repeated.URLIsAllowed(url("https://x.com/xabababx/end")));
+    EXPECT_FALSE(repeated.URLIsAllowed(url("https://x.com/abaaba/end"), false));
+    EXPECT_FALSE(repeated.URLIsAllowed(url("https://x.com/abab/end/x"), false));
 }
 
 TEST(WhitelistTest, IPv4Addresses) {

@@ -56,9 +56,9 @@ const BRSPlugin::ActionTable& SlowPlugin::actionTable() const {
 
 void SlowPlugin::work(const BRSInvokedUrlCommand& command) {
     const int ms = intArgument(command, 0);
-    auto& clock = platform::clock();
-    if (clock.isManual())
-        static_cast<platform::ManualClock&>(clock).advance(std::chrono::milliseconds(ms));
+    const auto clock = platform::clock();
+    if (clock->isManual())
+        static_cast<platform::ManualClock&>(*clock).advance(std::chrono::milliseconds(ms));
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     answer(*this, command, *BRSPluginResult::resultWithStatusMessageAsInt(BRSCommandStatusOK, ms));

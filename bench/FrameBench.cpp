@@ -1,0 +1,297 @@
+// Frames per second of a game page on the real web engine, for each web view kind, with N console
+// commands sent through the bridge in every frame. The page draws a game-like load with WebGL (50
+// bodies under gravity that bounce off the walls and off each other, over a field of 4,000 moving
+// particles) and sends its commands from the animation frame callback, as a game that logs or
+// reports every frame does. The kinds take turns, round after round, so both see the same machine
+// load; printed are the median rates and the median of each round's ratio (newer / older). Needs a
+// display (xvfb-run -a build/bench/bench_frame); `bench_frame 200 1000` sets the values of N.
+// BRS_BENCH_QUICK=1 makes it one short round (a check that it runs, as CI does; no figures).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <webkit2/webkit2.h>
+
+#include "platform/core/Clock.h"
+#include "platform/core/Json.h"
+#include "platform/core/RunLoop.h"
+#include "platform/web-gtk/WebKitGtk.h"
+#include "shell/BRSViewController.h"
+#include "shell/BRSWebViewEngineProtocol.h"
+#include "tests/support/AppHarness.h"
+
+namespace {
+
+const bool kQuick = std::getenv("BRS_BENCH_QUICK") != nullptr;
+const int kRounds = kQuick ? 1 : 3;
+const int kMeasureMs = kQuick ? 200 : 3000;
+constexpr auto kLimit = std::chrono::seconds(60);
+
+const char* kPage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><meta name="viewport" content="width=device-width">
+<style>html, body { margin: 0; height: 100%; overflow: hidden; background: #000 } canvas { width: 100%; height: 100% }</style>
+</head><body><canvas id="game"></canvas>
+<script src="brisel.js"></script>
+<script>
+(function () {
+  var canvas = document.getElementById('game');
+  var W = canvas.width = Math.max(1, innerWidth), H = canvas.height = Math.max(1, innerHeight);
+  var gl = canvas.getContext('webgl', { antialias: false });
+  function shader(type, text) { var s = gl.createShader(type); gl.shaderSource(s, text); gl.compileShader(s); return s; }
+  function program(vs, fs) {
+    var p = gl.createProgram();
+    gl.attachShader(p, shader(gl.VERTEX_SHADER, vs));
+    gl.attachShader(p, shader(gl.FRAGMENT_SHADER, fs));
+    gl.linkProgram(p);
+    return p;
+  }
+  var bodyProgram = program(
+    'attribute vec2 corner; uniform vec2 center; uniform float radius; uniform vec2 screen; varying vec2 local;' +
+    'void main() { local = corner; vec2 p = center + corner * radius; gl_Position = vec4(p / screen * 2.0 - 1.0, 0, 1); }',
+    'precision mediump float; uniform vec3 color; varying vec2 local;' +
+    'void main() { float d = dot(local, local); if (d > 1.0) discard; gl_FragColor = vec4(color * (1.2 - d), 1); }');
+  var fieldProgram = program(
+    'attribute vec2 position; uniform vec2 screen; void main() { gl_PointSize = 3.0; gl_Position = vec4(position / screen * 2.0 - 1.0, 0, 1); }',
+    'precision mediump float; void main() { gl_FragColor = vec4(0.4, 0.5, 0.9, 1); }');
+  var quad = gl.createBuffer();
+  gl.bindBuffer(gl.ARRAY_BUFFER, quad);
+  gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), gl.STATIC_DRAW);
+  var particles = new Float32Array(8000), speeds = new Float32Array(8000);
+  for (var i = 0; i < 8000; i += 2) {
+    particles[i] = Math.random() * W; particles[i + 1] = Math.random() * H;
+    speeds[i] = Math.random() - 0.5; speeds[i + 1] = Math.random() - 0.5;
+  }
+  var field = gl.createBuffer();
+  gl.bindBuffer(gl.ARRAY_BUFFER, field);
+  gl.bufferData(gl.ARRAY_BUFFER, particles, gl.DYNAMIC_DRAW);
+  var bodies = [];
+  for (var b = 0; b < 50; b++)
+    bodies.push({ x: Math.random() * W, y: Math.random() * H, vx: Math.random() * 4 - 2, vy: 0, r: 8 + Math.random() * 10,
+                  color: [Math.random(), Math.random(), Math.random()] });
+
+  function step() {
+    bodies.forEach(function (a) {
+      a.vy -= 0.3; a.x += a.vx; a.y += a.vy;
+      if (a.x < a.r || a.x > W - a.r) { a.vx = -a.vx; a.x = Math.min(Math.max(a.x, a.r), W - a.r); }
+      if (a.y < a.r) { a.vy = Math.abs(a.vy) * 0.9; a.y = a.r; }
+    });
+    for (var i = 0; i < bodies.length; i++) {
+      for (var j = i + 1; j < bodies.length; j++) {
+        var a = bodies[i], c = bodies[j], dx = c.x - a.x, dy = c.y - a.y, d = Math.sqrt(dx * dx + dy * dy), min = a.r + c.r;
+        if (d > 0 && d < min) {
+          var nx = dx / d, ny = dy / d, push = (min - d) / 2, v = (c.vx - a.vx) * nx + (c.vy - a.vy) * ny;
+          a.x -= nx * push; a.y -= ny * push; c.x += nx * push; c.y += ny * push;
+          if (v < 0) { a.vx += v * nx; a.vy += v * ny; c.vx -= v * nx; c.vy -= v * ny; }
+        }
+      }
+    }
+    for (var k = 0; k < 8000; k += 2) {
+      particles[k] = (particles[k] + speeds[k] + W) % W;
+      particles[k + 1] = (particles[k + 1] + speeds[k + 1] + H) % H;
+    }
+  }
+
+  function draw() {
+    gl.viewport(0, 0, W, H);
+    gl.clearColor(0.05, 0.05, 0.1, 1);
+    gl.clear(gl.COLOR_BUFFER_BIT);
+    gl.useProgram(fieldProgram);
+    gl.uniform2f(gl.getUniformLocation(fieldProgram, 'screen'), W, H);
+    gl.bindBuffer(gl.ARRAY_BUFFER, field);
+    gl.bufferSubData(gl.ARRAY_BUFFER, 0, particles);
+    var position = gl.getAttribLocation(fieldProgram, 'position');
+    gl.enableVertexAttribArray(position);
+    gl.vertexAttribPointer(position, 2, gl.FLOAT, false, 0, 0);
+    gl.drawArrays(gl.POINTS, 0, 4000);
+    gl.useProgram(bodyProgram);
+    gl.uniform2f(gl.getUniformLocation(bodyProgram, 'screen'), W, H);
+    gl.bindBuffer(gl.ARRAY_BUFFER, quad);
+    var corner = gl.getAttribLocation(bodyProgram, 'corner');
+    gl.enableVertexAttribArray(corner);
+    gl.vertexAttribPointer(corner, 2, gl.FLOAT, false, 0, 0);
+    var center = gl.getUniformLocation(bodyProgram, 'center'), radius = gl.getUniformLocation(bodyProgram, 'radius'),
+        color = gl.getUniformLocation(bodyProgram, 'color');
+    bodies.forEach(function (a) {
+      gl.uniform2f(center, a.x, a.y);
+      gl.uniform1f(radius, a.r);
+      gl.uniform3f(color, a.color[0], a.color[1], a.color[2]);
+      gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+    });
+  }
+
+  var commands = 0, frame = 0, counted = 0, counting = false, started = 0;
+  window.ready = false;
+  window.result = null;
+  function tick() {
+    step();
+    draw();
+    frame++;
+    for (var i = 0; i < commands; i++)
+      brisel.exec(null, null, 'Console', 'logLevel', ['LOG', 'frame ' + frame + ' body ' + (i % 50) + ' at ' + bodies[i % 50].x.toFixed(1)]);
+    if (counting) counted++;
+    requestAnimationFrame(tick);
+  }
+  // Half a second to settle at the new load, then frames counted for `ms`.
+  window.measure = function (n, ms) {
+    commands = n;
+    window.result = null;
+    setTimeout(function () {
+      counted = 0; counting = true; started = performance.now();
+      setTimeout(function () {
+        counting = false;
+        window.result = counted * 1000 / (performance.now() - started);
+        commands = 0;
+      }, ms);
+    }, 500);
+  };
+  document.addEventListener('deviceready', function () { window.ready = true; requestAnimationFrame(tick); });
+})();
+</script>
+</body></html>
+)";
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class GameApp {
+public:
+    explicit GameApp(bool legacy) {
+        if (!legacy) app_.preference("BriselWebViewEngine", "BRSWKWebViewEngine");
+        app_.feature("Console", "BRSLogger")
+            .www("index.html", kPage)
+            .www("brisel.js", readFile(std::string(BRS_SOURCE_DIR) + "/app/www/brisel.js"))
+            .beforeLaunch([] {
+                platform::setClock(nullptr);  // the engine runs in real time
+                platform::installWebKitGtkBackend();
+            });
+        app_.launch();
+        engine_ = app_.viewController()->webViewEngine();
+    }
+
+    std::optional<platform::Json> evaluate(const std::string& script) {
+        std::optional<platform::Json> result;
+        engine_->evaluateJavaScript(script, [&result](const platform::Json& value, const std::optional<platform::Error>&) {
+            result = value;
+        });
+        if (!platform::RunLoop::main().runUntil([&] { return result.has_value(); }, kLimit)) return std::nullopt;
+        return result;
+    }
+
+    bool waitUntilReady() {
+        return platform::RunLoop::main().runUntil(
+            [&] {
+                auto ready = evaluate("window.ready === true");
+                return ready && (*ready == true || *ready == "true");
+            },
+            kLimit);
+    }
+
+    // Frames per second with n commands per frame.
+    std::optional<double> fps(int n) {
+        if (!evaluate("measure(" + std::to_string(n) + "," + std::to_string(kMeasureMs) + "); 0")) return std::nullopt;
+        const auto deadline = std::chrono::steady_clock::now() + kLimit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            platform::RunLoop::main().runFor(std::chrono::milliseconds(100));
+            app_.log().clear();  // the console's lines
+            auto value = evaluate("window.result === null ? -1 : window.result");
+            if (!value) return std::nullopt;
+            std::optional<double> rate;
+            if (value->is_number()) rate = value->get<double>();
+            if (value->is_string()) rate = std::strtod(value->get_ref<const std::string&>().c_str(), nullptr);
+            if (rate && *rate >= 0) return rate;
+        }
+        return std::nullopt;
+    }
+
+private:
+    AppHarness app_;
+    std::shared_ptr<BRSWebViewEngineProtocol> engine_;
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void setDefault(const char* name, const std::string& value) {
+    if (!std::getenv(name)) setenv(name, value.c_str(), 0);
+}
+
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+    if (counts.empty()) counts = {0, 200, 1000};
+
+    const std::string runtime = makeTemporaryFolder();
+    setDefault("XDG_CACHE_HOME", runtime + "/cache");
+    setDefault("XDG_CONFIG_HOME", runtime + "/config");
+    setDefault("XDG_DATA_HOME", runtime + "/data");
+    setDefault("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    if (!platform::openGtkDisplay()) {
+        std::fprintf(stderr, "bench_frame: no display (run it under xvfb-run -a)\n");
+        removeFolder(runtime);
+        return 1;
+    }
+    std::printf("Frames per second of a WebGL game page with N console commands per frame, WebKitGTK %u.%u.%u, "
+                "%u processors (median of %d rounds, the kinds taking turns)\n",
+                webkit_get_major_version(), webkit_get_minor_version(), webkit_get_micro_version(),
+                std::thread::hardware_concurrency(), kRounds);
+    std::printf("load average before: %s\n", loadAverage().c_str());
+
+    // fps[legacy][n]: one figure per round.
+    std::map<bool, std::map<int, std::vector<double>>> fps;
+    std::map<int, std::vector<double>> ratios;
+    for (int round = 0; round < kRounds; ++round) {
+        std::map<bool, std::map<int, double>> thisRound;
+        for (const bool legacy : {round % 2 == 0, round % 2 != 0}) {
+            GameApp app(legacy);
+            if (!app.waitUntilReady()) {
+                std::fprintf(stderr, "bench_frame: the %s kind's page did not start\n", legacy ? "older" : "newer");
+                removeFolder(runtime);
+                return 1;
+            }
+            for (const int n : counts) {
+                auto rate = app.fps(n);
+                if (!rate) {
+                    std::fprintf(stderr, "bench_frame: no figure from the %s kind\n", legacy ? "older" : "newer");
+                    removeFolder(runtime);
+                    return 1;
+                }
+                fps[legacy][n].push_back(*rate);
+                thisRound[legacy][n] = *rate;
+            }
+        }
+        for (const int n : counts) ratios[n].push_back(thisRound[false][n] / thisRound[true][n]);
+    }
+
+    std::printf("%-14s %12s %12s %14s\n", "N per frame", "older fps", "newer fps", "newer / older");
+    for (const int n : counts)
+        std::printf("%-14d %12.1f %12.1f %13.0f%%\n", n, median(fps[true][n]), median(fps[false][n]),
+                    100.0 * median(ratios[n]));
+    std::printf("load average after: %s\n", loadAverage().c_str());
+    removeFolder(runtime);
+    return 0;
+}
