@@ -13,6 +13,7 @@
 #include <gtk/gtk.h>
 
 #include "platform/core/RunLoop.h"
+#include "platform/web-gtk/GtkDisplay.h"
 #include "platform/web-gtk/WebKitGtk.h"
 #include "platform/web-gtk/WebKitGtkBackend.h"
 
@@ -99,6 +100,24 @@ private:
 // Runs the main run loop until `done` holds; false when `limit` passed first.
 inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     return platform::RunLoop::main().runUntil(done, limit);
+}
+
+// Waits until the display has mapped `widget` and GTK has laid it out at `expected` (a negative
+// width or height is not compared): GTK lays widgets out on a later frame than the model's change.
+inline ::testing::AssertionResult laidOutAt(GtkWidget* widget, GdkRectangle expected) {
+    GtkAllocation box{-1, -1, -1, -1};
+    const bool laidOut = waitFor([&] {
+        platform::GtkDisplay::sync();
+        if (!gtk_widget_get_mapped(widget)) return false;
+        gtk_widget_get_allocation(widget, &box);
+        return box.x == expected.x && box.y == expected.y && (expected.width < 0 || box.width == expected.width) &&
+               (expected.height < 0 || box.height == expected.height);
+    });
+    if (laidOut) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "laid out at " << box.x << "," << box.y << " " << box.width << "x"
+                                         << box.height << ", expected " << expected.x << "," << expected.y << " "
+                                         << expected.width << "x" << expected.height
+                                         << (gtk_widget_get_mapped(widget) ? "" : " (not mapped)");
 }
 
 }  // namespace e2e

@@ -14,6 +14,7 @@ using namespace std::chrono_literals;
 // A frame over the top left corner and, below it, a box of the page; each moves on a click.
 const char* const kPage = R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"></head><body style="margin: 0">
+<script>addEventListener('message', function () { window.frameClicked = true; });</script>
 <iframe src="frame.html" style="position: absolute; left: 0; top: 0; width: 200px; height: 200px; border: 0"></iframe>
 <div style="position: absolute; left: 0; top: 250px; width: 200px; height: 200px"
   onclick="location.href = 'http://127.0.0.1:8765/page'"></div>
@@ -21,7 +22,8 @@ const char* const kPage = R"(<!DOCTYPE html>
 )";
 
 const char* const kFrame = R"(<!DOCTYPE html>
-<html><body style="margin: 0; height: 100vh" onclick="location.href = 'http://127.0.0.1:8765/frame'"></body></html>
+<html><body style="margin: 0; height: 100vh"
+  onclick="parent.postMessage('clicked', '*'); location.href = 'http://127.0.0.1:8765/frame'"></body></html>
 )";
 
 const char* const kConfig = R"(<?xml version='1.0' encoding='utf-8'?>
@@ -77,7 +79,9 @@ TEST(FrameGestureTest, AMoveAClickStartsInAFrameIsTheFramesOwn) {
     };
 
     click(40, 60);  // in the frame
-    e2e::waitFor([] { return false; }, 500ms);
+    ASSERT_TRUE(e2e::waitFor([&] {
+        return webView->stringByEvaluatingJavaScriptFromString("String(!!window.frameClicked)") == "true";
+    })) << "the frame heard no click";
     click(40, 300);  // on the page
     EXPECT_TRUE(e2e::waitFor([&] { return !opened().empty(); }));
     EXPECT_EQ(opened(), std::vector<std::string>{"http://127.0.0.1:8765/page"});

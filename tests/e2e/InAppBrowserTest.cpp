@@ -252,10 +252,9 @@ TEST_F(InAppBrowserTest, TheWindowsCloseButtonClosesIt) {
     // The window's gray background shows below its page, behind the address and the toolbar.
     const auto background = platform::GtkDisplay::widgetsForView(*window->view());
     ASSERT_EQ(background.size(), 1u);
-    GtkAllocation box{};
-    gtk_widget_get_allocation(background[0], &box);
-    EXPECT_EQ(box.y, static_cast<int>(window->webView()->frame().maxY()));
-    EXPECT_EQ(box.y + box.height, static_cast<int>(window->view()->bounds().maxY()));
+    const int pageBottom = static_cast<int>(window->webView()->frame().maxY());
+    EXPECT_TRUE(
+        e2e::laidOutAt(background[0], {0, pageBottom, -1, static_cast<int>(window->view()->bounds().maxY()) - pageBottom}));
     gtk_button_clicked(GTK_BUTTON(close));
     ASSERT_TRUE(heard("exit"));
     EXPECT_FALSE(plugin()->inAppBrowserViewController());

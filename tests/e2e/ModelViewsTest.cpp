@@ -12,18 +12,6 @@ namespace {
 constexpr char kNewerEngine[] = "BRSWKWebViewEngine";
 using ModelViewsTest = e2e::AppTest<kNewerEngine>;
 
-GtkAllocation allocationOf(GtkWidget* widget) {
-    GtkAllocation allocation{};
-    gtk_widget_get_allocation(widget, &allocation);
-    return allocation;
-}
-
-// Lets GTK lay out and draw what the last sync put on screen.
-void settle() {
-    platform::GtkDisplay::sync();
-    e2e::waitFor([] { return false; }, std::chrono::milliseconds(200));
-}
-
 TEST_F(ModelViewsTest, ViewsLabelsAndButtonsAreDrawnAtTheirFramesAndButtonsTapTheModel) {
     platform::GtkDisplay::start();
     auto root = app().harness().viewController()->view();
@@ -41,29 +29,24 @@ TEST_F(ModelViewsTest, ViewsLabelsAndButtonsAreDrawnAtTheirFramesAndButtonsTapTh
     behind->setBackgroundColor(platform::Color{1, 0, 0, 1});
     root->insertSubviewAtIndex(behind, 0);  // behind the web view, which covers it
     root->addSubview(strip);
-    settle();
+    platform::GtkDisplay::sync();
 
     const auto fill = platform::GtkDisplay::widgetsForView(*strip);
     ASSERT_EQ(fill.size(), 1u);
     EXPECT_TRUE(GTK_IS_DRAWING_AREA(fill[0]));
-    EXPECT_TRUE(gtk_widget_get_mapped(fill[0]));
-    const auto stripBox = allocationOf(fill[0]);
-    EXPECT_EQ(stripBox.y, 600);
-    EXPECT_EQ(stripBox.width, 375);
-    EXPECT_EQ(stripBox.height, 50);
+    EXPECT_TRUE(e2e::laidOutAt(fill[0], {0, 600, 375, 50}));
     const auto text = platform::GtkDisplay::widgetsForView(*label);
     ASSERT_EQ(text.size(), 1u);
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(text[0])), "Test <b>label</b>") << "plain text, never markup";
-    EXPECT_EQ(allocationOf(text[0]).x, 10);
-    EXPECT_EQ(allocationOf(text[0]).y, 610);
+    EXPECT_TRUE(e2e::laidOutAt(text[0], {10, 610, -1, -1}));
     EXPECT_TRUE(platform::GtkDisplay::widgetsForView(*behind).empty());
 
     // Changes are followed in place; a click taps the model's button on the main run loop.
     label->setText("changed");
     strip->setFrame(platform::Rect{0, 500, 375, 50});
-    settle();
+    platform::GtkDisplay::sync();
     EXPECT_EQ(platform::GtkDisplay::widgetsForView(*strip), fill) << "the same widget, moved";
-    EXPECT_EQ(allocationOf(fill[0]).y, 500);
+    EXPECT_TRUE(e2e::laidOutAt(fill[0], {0, 500, 375, 50}));
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(text[0])), "changed");
     const auto buttons = platform::GtkDisplay::widgetsForView(*button);
     ASSERT_EQ(buttons.size(), 1u);
@@ -73,7 +56,7 @@ TEST_F(ModelViewsTest, ViewsLabelsAndButtonsAreDrawnAtTheirFramesAndButtonsTapTh
 
     // Hidden or taken out: gone from the screen.
     strip->setHidden(true);
-    settle();
+    platform::GtkDisplay::sync();
     EXPECT_TRUE(platform::GtkDisplay::widgetsForView(*label).empty());
     strip->removeFromSuperview();
     behind->removeFromSuperview();
