@@ -533,10 +533,10 @@ int main(int argc, char** argv) {
     int status = 0;
     auto row = [](const std::string& label, const std::vector<double>& shell, const std::vector<double>& bare,
                   const std::vector<double>& ratios) {
-        std::printf("%-44s %12.0f %12.0f %6.0f%%\n", label.c_str(), median(shell), median(bare), 100.0 * median(ratios));
+        std::printf("%-56s %12.0f %12.0f %6.0f%%\n", label.c_str(), median(shell), median(bare), 100.0 * median(ratios));
     };
     if (what.empty() || what == "echo") {
-        std::printf("%-44s %12s %12s %7s\n", "", "whole shell", "bare engine", "ratio");
+        std::printf("%-56s %12s %12s %7s\n", "", "whole shell", "bare engine", "ratio");
         for (const bool legacy : {false, true}) {
             const char* name = legacy ? "older" : "newer";
             if (!only.empty() && only != name) continue;
@@ -570,7 +570,7 @@ int main(int argc, char** argv) {
                 status = 1;
                 continue;
             }
-            std::printf("%-44s write %6.1f   read %6.1f\n", (std::string(name) + " kind").c_str(),
+            std::printf("%-56s write %6.1f   read %6.1f\n", (std::string(name) + " kind").c_str(),
                         median(figures->writeMs) / kFileMiB, median(figures->readMs) / kFileMiB);
             std::fflush(stdout);
         }
