@@ -70,6 +70,7 @@ TEST(AppProcessesTest, EachKindStartsOneNetworkProcessForItsPage) {
         // so later launches make no such view.
         EXPECT_EQ(networkProcessesAtReady(bundle, home, folder / "first.log"), newer ? 2 : 1)
             << platform::FileManager::contentsOfFile(folder / "first.log").value_or("");
+        if (!newer) continue;  // the older kind's view shares its context with the game's
         EXPECT_EQ(networkProcessesAtReady(bundle, home, folder / "second.log"), 1)
             << platform::FileManager::contentsOfFile(folder / "second.log").value_or("");
     }
