@@ -31,6 +31,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/web-gtk/WebKitGtk.h"
+#include "shell/BRSBridgeWire.h"
 #include "shell/BRSViewController.h"
 #include "shell/BRSWebViewEngineProtocol.h"
 #include "tests/support/AppHarness.h"
@@ -43,6 +44,7 @@ constexpr int kWarmUp = 500;
 constexpr int kOneInFlight = 1000;
 constexpr int kBurst = 10000;
 constexpr auto kLimit = std::chrono::seconds(60);
+constexpr int kFileMiB = 8;
 
 // The measuring code both pages share: `send(callback, args)` sends one echo.
 const char* kMeasure = R"(
@@ -70,6 +72,26 @@ window.bareAnswer = function (command) {
   delete pending[command[0]];
   callback(command[3][0]);
 };
+window.send = function (callback, args) {
+  var id = 'Echo' + (++counter);
+  pending[id] = callback;
+  window.webkit.messageHandlers.bare.postMessage([id, 'Echo', 'echo', args]);
+};
+)";
+
+// The newer kind's bare page answered with the shell's own answer texts: a bare bridge module
+// that hands each answer to its callback, and runs answers that travel together at once.
+const char* kBareScriptSend = R"(
+var pending = {}, counter = 0;
+var exec = {
+  nativeCallback: function (id, status, message) {
+    var callback = pending[id];
+    delete pending[id];
+    callback(message);
+  },
+  nativeCallbacks: function (answers) { answers(); }
+};
+window.brisel = { require: function () { return exec; } };
 window.send = function (callback, args) {
   var id = 'Echo' + (++counter);
   pending[id] = callback;
@@ -107,6 +129,28 @@ window.send = function (callback, args) {
 
 const char* kShellSend = "window.send = function (callback, args) { brisel.exec(callback, null, 'Echo', 'echo', args); };";
 
+// A game's save of `mib` MiB through the file service, then reading it back: the write's time in
+// window.result, the read's in window.readMs (-1 when the bytes read back differ).
+const char* kFiles = R"(
+window.runFiles = function (mib) {
+  window.result = null;
+  var bytes = new Uint8Array(mib * 1048576);
+  for (var i = 0; i < bytes.length; i += 997) bytes[i] = i & 255;
+  var url = 'brsfile://localhost/persistent/bench.bin';
+  var failed = function () { window.readMs = -1; window.result = -1; };
+  var t0 = performance.now();
+  brisel.exec(function () {
+    var written = performance.now() - t0, t1 = performance.now();
+    brisel.exec(function (buffer) {
+      var back = new Uint8Array(buffer), same = back.length === bytes.length;
+      for (var j = 0; same && j < bytes.length; j += 997) same = back[j] === bytes[j];
+      window.readMs = same ? performance.now() - t1 : -1;
+      window.result = written;
+    }, failed, 'File', 'readAsArrayBuffer', [url, 0, -1]);
+  }, failed, 'File', 'write', [url, bytes.buffer, 0]);
+};
+)";
+
 bool waitFor(const std::function<bool()>& done) { return platform::RunLoop::main().runUntil(done, kLimit); }
 
 // A page to measure in: evaluates script and hands the result (null unless a number or boolean).
@@ -142,7 +186,6 @@ public:
         });
     }
 
-private:
     // The older kind gives every result as text.
     static std::optional<double> number(const platform::Json& value) {
         if (value.is_number()) return value.get<double>();
@@ -158,9 +201,14 @@ private:
 
 // ---- The bare engine
 
+// How the newer kind's bare side answers: with the data alone, `bareAnswer(<command JSON>)`, which
+// the engine reads as data without compiling it; or with the shell's answer text for each command,
+// which the engine compiles as the shell's, grouped as the shell groups them.
+enum class BareAnswers { Data, ShellText };
+
 class BareEngine : public Side {
 public:
-    explicit BareEngine(bool legacy) {
+    explicit BareEngine(bool legacy, BareAnswers answers = BareAnswers::Data) : answers_(answers) {
         manager_ = webkit_user_content_manager_new();
         if (!legacy) {
             g_signal_connect(manager_, "script-message-received::bare", G_CALLBACK(&BareEngine::message), this);
@@ -176,11 +224,13 @@ public:
         gtk_widget_set_size_request(GTK_WIDGET(view_), 375, 667);
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
         gtk_widget_show_all(window_);
-        const std::string page = std::string("<!DOCTYPE html><meta charset='utf-8'><script>") + kMeasure +
-                                 (legacy ? kBareLegacySend : kBareSend) + "</script>";
+        const char* send = legacy ? kBareLegacySend : answers == BareAnswers::Data ? kBareSend : kBareScriptSend;
+        const std::string page = std::string("<!DOCTYPE html><meta charset='utf-8'><script>") + kMeasure + send +
+                                 "</script>";
         webkit_web_view_load_html(view_, page.c_str(), "https://bare.example/");
     }
     ~BareEngine() override {
+        if (groupSource_) g_source_remove(groupSource_);
         g_signal_handlers_disconnect_by_data(manager_, this);
         g_signal_handlers_disconnect_by_data(view_, this);
         gtk_container_remove(GTK_CONTAINER(window_), GTK_WIDGET(view_));
@@ -251,10 +301,56 @@ private:
     static void message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
         auto* self = static_cast<BareEngine*>(data);
         char* json = jsc_value_to_json(webkit_javascript_result_get_js_value(result), 0);
-        const std::string script = std::string("bareAnswer(") + (json ? json : "null") + ")";
+        if (self->answers_ == BareAnswers::Data) {
+            const std::string script = std::string("bareAnswer(") + (json ? json : "null") + ")";
+            g_free(json);
+            self->evaluateLater(script);
+            return;
+        }
+        const auto command = platform::parseJson(json ? json : "null");
         g_free(json);
-        webkit_web_view_evaluate_javascript(self->view_, script.data(), static_cast<gssize>(script.size()), nullptr,
-                                            nullptr, nullptr, nullptr, nullptr);
+        if (!command || !command->is_array() || command->size() < 4) return;
+        // The shell's answer text: the same prefix, id, status, message and flags.
+        std::string script(BRSBridgeWire::kAnswerPrefix);
+        script += (*command)[0].get<std::string>();
+        script += "',1,";
+        script += platform::toScriptSafeJson((*command)[3][0]);
+        script += ",0, 0)";
+        // Answers share one evaluation until it runs; a group that holds the shell's group size
+        // takes no more.
+        if (self->groupSource_ && self->groupBytes_ >= kAnswerGroupBytes) {
+            g_source_remove(self->groupSource_);
+            flushGroup(self);
+        }
+        self->groupBytes_ += script.size();
+        self->group_.push_back(std::move(script));
+        if (!self->groupSource_)
+            self->groupSource_ = g_idle_add_full(G_PRIORITY_DEFAULT, &BareEngine::flushGroup, self, nullptr);
+    }
+
+    static gboolean flushGroup(gpointer data) {
+        auto* self = static_cast<BareEngine*>(data);
+        self->groupSource_ = 0;
+        self->groupBytes_ = 0;
+        auto scripts = std::move(self->group_);
+        self->group_.clear();
+        if (scripts.size() == 1) {
+            self->evaluateLater(scripts.front());
+            return G_SOURCE_REMOVE;
+        }
+        std::string batch(BRSBridgeWire::kAnswerBatchPrefix);
+        for (const auto& script : scripts) {
+            batch += script;
+            batch += ';';
+        }
+        batch += BRSBridgeWire::kAnswerBatchSuffix;
+        self->evaluateLater(batch);
+        return G_SOURCE_REMOVE;
+    }
+
+    void evaluateLater(const std::string& script) {
+        webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
     }
 
     static void evaluated(GObject* source, GAsyncResult* result, gpointer data) {
@@ -268,6 +364,13 @@ private:
         (*done)(json);
     }
 
+    // The shell's limit for answers travelling together.
+    static constexpr std::size_t kAnswerGroupBytes = 256 * 1024;
+
+    BareAnswers answers_;
+    std::vector<std::string> group_;
+    std::size_t groupBytes_ = 0;
+    guint groupSource_ = 0;
     WebKitUserContentManager* manager_ = nullptr;
     WebKitWebContext* context_ = nullptr;
     WebKitWebView* view_ = nullptr;
@@ -288,8 +391,9 @@ public:
     explicit ShellApp(bool legacy) {
         if (!legacy) app_.preference("BriselWebViewEngine", "BRSWKWebViewEngine");
         app_.feature("Echo", EchoPlugin::kClassName)
+            .feature("File", "BRSFile")
             .www("index.html", std::string("<!DOCTYPE html><meta charset='utf-8'><script src='brisel.js'></script>"
-                                           "<script>") + kMeasure + kShellSend + "</script>")
+                                           "<script>") + kMeasure + kShellSend + kFiles + "</script>")
             .www("brisel.js", readFile(std::string(BRS_SOURCE_DIR) + "/app/www/brisel.js"))
             .beforeLaunch([] {
                 registerTestPlugins();
@@ -321,39 +425,78 @@ void setDefault(const char* name, const std::string& value) {
     if (!std::getenv(name)) setenv(name, value.c_str(), 0);
 }
 
-struct Figures {
-    std::vector<double> shellOne, bareOne, shellBurst, bareBurst, oneRatios, burstRatios;
+// Rates per second of one side in each round, and each round's ratio of the shell's time to its.
+struct Series {
+    std::vector<double> one, burst, oneRatios, burstRatios;
 };
 
-// One kind, shell and bare side by side, in interleaved rounds.
+struct Figures {
+    Series shell;
+    std::vector<Series> bare;  // one per bare side, in the order given
+};
+
+// One kind, the shell and its bare sides side by side, in interleaved rounds.
 std::optional<Figures> measureKind(bool legacy) {
-    Figures f;
     ShellApp shell(legacy);
-    BareEngine bare(legacy);
-    bool answered = shell.waitUntilReady() && bare.waitUntilReady() &&
-                    shell.measure("runOne(" + std::to_string(kWarmUp) + ")") &&
-                    bare.measure("runOne(" + std::to_string(kWarmUp) + ")");
+    std::vector<std::unique_ptr<BareEngine>> bare;
+    bare.push_back(std::make_unique<BareEngine>(legacy, BareAnswers::Data));
+    if (!legacy) bare.push_back(std::make_unique<BareEngine>(legacy, BareAnswers::ShellText));
+    std::vector<Side*> sides{&shell};
+    for (auto& side : bare) sides.push_back(side.get());
+
+    const std::string warmUp = "runOne(" + std::to_string(kWarmUp) + ")";
+    bool answered = true;
+    for (Side* side : sides) answered = answered && side->waitUntilReady() && side->measure(warmUp);
     const std::string one = "runOne(" + std::to_string(kOneInFlight) + ")";
     const std::string burst = "runBurst(" + std::to_string(kBurst) + ")";
+    Figures f;
+    f.bare.resize(bare.size());
     for (int round = 0; answered && round < kRounds; ++round) {
-        // Which side goes first alternates, so neither always follows the other's clean-up.
-        const bool shellFirst = round % 2 == 0;
-        std::optional<double> a, b, c, d;
-        if (shellFirst) {
-            a = shell.measure(one), b = bare.measure(one), c = shell.measure(burst), d = bare.measure(burst);
-        } else {
-            b = bare.measure(one), a = shell.measure(one), d = bare.measure(burst), c = shell.measure(burst);
+        // The order of the sides turns each round, so none always follows another's clean-up.
+        std::vector<std::optional<double>> oneMs(sides.size()), burstMs(sides.size());
+        for (std::size_t k = 0; k < sides.size(); ++k) {
+            const std::size_t i = (k + static_cast<std::size_t>(round)) % sides.size();
+            oneMs[i] = sides[i]->measure(one);
         }
-        answered = a && b && c && d;
+        for (std::size_t k = 0; k < sides.size(); ++k) {
+            const std::size_t i = (k + static_cast<std::size_t>(round)) % sides.size();
+            burstMs[i] = sides[i]->measure(burst);
+        }
+        answered = std::all_of(oneMs.begin(), oneMs.end(), [](const auto& ms) { return ms.has_value(); }) &&
+                   std::all_of(burstMs.begin(), burstMs.end(), [](const auto& ms) { return ms.has_value(); });
         if (!answered) break;
-        f.shellOne.push_back(kOneInFlight / (*a / 1000.0));
-        f.bareOne.push_back(kOneInFlight / (*b / 1000.0));
-        f.shellBurst.push_back(kBurst / (*c / 1000.0));
-        f.bareBurst.push_back(kBurst / (*d / 1000.0));
-        f.oneRatios.push_back(*b / *a);
-        f.burstRatios.push_back(*d / *c);
+        f.shell.one.push_back(kOneInFlight / (*oneMs[0] / 1000.0));
+        f.shell.burst.push_back(kBurst / (*burstMs[0] / 1000.0));
+        for (std::size_t b = 0; b < bare.size(); ++b) {
+            f.bare[b].one.push_back(kOneInFlight / (*oneMs[b + 1] / 1000.0));
+            f.bare[b].burst.push_back(kBurst / (*burstMs[b + 1] / 1000.0));
+            f.bare[b].oneRatios.push_back(*oneMs[b + 1] / *oneMs[0]);
+            f.bare[b].burstRatios.push_back(*burstMs[b + 1] / *burstMs[0]);
+        }
     }
     if (!answered) return std::nullopt;
+    return f;
+}
+
+struct FileFigures {
+    std::vector<double> writeMs, readMs;
+};
+
+// One kind: the page writes kFileMiB through the file service and reads them back, kRounds times.
+std::optional<FileFigures> measureFiles(bool legacy) {
+    ShellApp shell(legacy);
+    if (!shell.waitUntilReady()) return std::nullopt;
+    FileFigures f;
+    const std::string run = "runFiles(" + std::to_string(kFileMiB) + ")";
+    if (!shell.measure(run)) return std::nullopt;  // warm-up
+    for (int round = 0; round < kRounds; ++round) {
+        const auto written = shell.measure(run);
+        const auto readValue = shell.evaluateAndWait("window.readMs");
+        const auto read = readValue ? Side::number(*readValue) : std::nullopt;
+        if (!written || *written < 0 || !read || *read < 0) return std::nullopt;
+        f.writeMs.push_back(*written);
+        f.readMs.push_back(*read);
+    }
     return f;
 }
 
@@ -367,7 +510,9 @@ std::string loadAverage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Optional: the kind ("newer" or "older") and the measurement ("echo" or "files").
     const std::string only = argc > 1 ? argv[1] : "";
+    const std::string what = argc > 2 ? argv[2] : "";
     // The engine keeps its files in a folder of this run, never in the home folder.
     const std::string runtime = makeTemporaryFolder();
     setDefault("XDG_CACHE_HOME", runtime + "/cache");
@@ -385,23 +530,50 @@ int main(int argc, char** argv) {
                 webkit_get_major_version(), webkit_get_minor_version(), webkit_get_micro_version(),
                 std::thread::hardware_concurrency(), kRounds);
     std::printf("load average before: %s\n", loadAverage().c_str());
-    std::printf("%-30s %12s %12s %7s\n", "", "whole shell", "bare engine", "ratio");
     int status = 0;
-    for (const bool legacy : {false, true}) {
-        const char* name = legacy ? "older" : "newer";
-        if (!only.empty() && only != name) continue;
-        auto figures = measureKind(legacy);
-        if (!figures) {
-            std::fprintf(stderr, "bench_bridge: a page of the %s kind did not answer in time\n", name);
-            status = 1;
-            continue;
+    auto row = [](const std::string& label, const std::vector<double>& shell, const std::vector<double>& bare,
+                  const std::vector<double>& ratios) {
+        std::printf("%-56s %12.0f %12.0f %6.0f%%\n", label.c_str(), median(shell), median(bare), 100.0 * median(ratios));
+    };
+    if (what.empty() || what == "echo") {
+        std::printf("%-56s %12s %12s %7s\n", "", "whole shell", "bare engine", "ratio");
+        for (const bool legacy : {false, true}) {
+            const char* name = legacy ? "older" : "newer";
+            if (!only.empty() && only != name) continue;
+            auto figures = measureKind(legacy);
+            if (!figures) {
+                std::fprintf(stderr, "bench_bridge: a page of the %s kind did not answer in time\n", name);
+                status = 1;
+                continue;
+            }
+            const auto& f = *figures;
+            for (std::size_t b = 0; b < f.bare.size(); ++b) {
+                // The newer kind's second bare side answers with the shell's answer texts.
+                const std::string bareName = b == 0 ? "" : " (bare: shell's answer text)";
+                row(std::string(name) + " kind, one in flight" + bareName, f.shell.one, f.bare[b].one,
+                    f.bare[b].oneRatios);
+                row(std::string(name) + " kind, burst of 10,000" + bareName, f.shell.burst, f.bare[b].burst,
+                    f.bare[b].burstRatios);
+            }
+            std::fflush(stdout);
         }
-        const auto& f = *figures;
-        std::printf("%-30s %12.0f %12.0f %6.0f%%\n", (std::string(name) + " kind, one in flight").c_str(),
-                    median(f.shellOne), median(f.bareOne), 100.0 * median(f.oneRatios));
-        std::printf("%-30s %12.0f %12.0f %6.0f%%\n", (std::string(name) + " kind, burst of 10,000").c_str(),
-                    median(f.shellBurst), median(f.bareBurst), 100.0 * median(f.burstRatios));
-        std::fflush(stdout);
+    }
+    if (what.empty() || what == "files") {
+        std::printf("Files through the bridge: a page writes %d MiB and reads them back (milliseconds per MiB, "
+                    "median of %d)\n", kFileMiB, kRounds);
+        for (const bool legacy : {false, true}) {
+            const char* name = legacy ? "older" : "newer";
+            if (!only.empty() && only != name) continue;
+            auto figures = measureFiles(legacy);
+            if (!figures) {
+                std::fprintf(stderr, "bench_bridge: the %s kind's file page did not answer in time\n", name);
+                status = 1;
+                continue;
+            }
+            std::printf("%-56s write %6.1f   read %6.1f\n", (std::string(name) + " kind").c_str(),
+                        median(figures->writeMs) / kFileMiB, median(figures->readMs) / kFileMiB);
+            std::fflush(stdout);
+        }
     }
     std::printf("load average after: %s\n", loadAverage().c_str());
     removeFolder(runtime);

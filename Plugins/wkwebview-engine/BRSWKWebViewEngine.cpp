@@ -31,7 +31,9 @@ constexpr int kLegacyNavigationTypeOther = 5;
 // Creation and set-up
 
 bool BRSWKWebViewEngine::initWithFrame(const platform::Rect& frame) {
-    engineWebView_ = platform::WebView::create(frame);
+    // A default configuration, but on the process pool that the real web view will use: this
+    // first web view, replaced in pluginInitialize, then starts no web processes of its own.
+    engineWebView_ = platform::WebView::create(frame, createConfigurationFromSettings(nullptr));
     if (!engineWebView_) return false;
     // Lets the plugin base's webView() answer with this engine's web view too.
     setWebViewEngine(std::dynamic_pointer_cast<BRSWebViewEngineProtocol>(weak_from_this().lock()));

@@ -37,19 +37,48 @@
 
     // ---- Base64 of byte buffers ----
 
+    // The engine's own typed-array Base64 where it has one; else btoa and atob over pieces, so
+    // that no text as long as the whole buffer is built one character at a time.
+    var nativeBase64 = typeof Uint8Array.prototype.toBase64 === 'function' &&
+        typeof Uint8Array.fromBase64 === 'function';
+    // A multiple of 3 bytes, so that the pieces' Base64 texts join without padding in between;
+    // String.fromCharCode takes its bytes as arguments, so stay far below the engines' limits.
+    var ENCODE_PIECE = 0x6000;
+    // A multiple of 4 characters: each piece decodes on its own.
+    var DECODE_PIECE = 0x8000;
+
     function bytesToBase64(bytes) {
-        var chunks = [];
-        // String.fromCharCode takes its bytes as arguments: stay far below the engines' limits.
-        for (var i = 0; i < bytes.length; i += 0x8000) {
-            chunks.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000)));
+        if (nativeBase64) return bytes.toBase64();
+        var pieces = [];
+        for (var i = 0; i < bytes.length; i += ENCODE_PIECE) {
+            pieces.push(window.btoa(String.fromCharCode.apply(null, bytes.subarray(i, i + ENCODE_PIECE))));
         }
-        return window.btoa(chunks.join(''));
+        return pieces.join('');
     }
 
     function base64ToArrayBuffer(text) {
-        var binary = window.atob(text);
-        var bytes = new Uint8Array(binary.length);
-        for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+        if (nativeBase64) return Uint8Array.fromBase64(text).buffer;
+        var binary;
+        // White space or a stray character would shift the pieces: such a text is read whole.
+        if (/[^A-Za-z0-9+\/=]/.test(text)) {
+            binary = window.atob(text);
+            return piecesToBuffer([binary], binary.length);
+        }
+        var pieces = [], length = 0;
+        for (var i = 0; i < text.length; i += DECODE_PIECE) {
+            binary = window.atob(text.substring(i, i + DECODE_PIECE));
+            pieces.push(binary);
+            length += binary.length;
+        }
+        return piecesToBuffer(pieces, length);
+    }
+
+    function piecesToBuffer(pieces, length) {
+        var bytes = new Uint8Array(length), at = 0;
+        for (var i = 0; i < pieces.length; i++) {
+            var piece = pieces[i];
+            for (var j = 0; j < piece.length; j++) bytes[at++] = piece.charCodeAt(j);
+        }
         return bytes.buffer;
     }
 

@@ -6,29 +6,33 @@ namespace platform {
 
 namespace {
 
-// Whether a string goes into JSON text as it stands: printable ASCII with no quote or backslash.
-// Checked in blocks of a fixed size, which the compiler turns into vector instructions: Base64
-// data of several megabytes is the common long text.
-bool isPlainAscii(std::string_view text) {
-    // 1 for a byte outside 0x20-0x7E (the subtraction wraps below 0x20), a quote or a backslash;
-    // plain byte arithmetic with no branch, so that the blocks below become vector instructions.
-    auto special = [](unsigned char byte) {
-        return static_cast<unsigned char>((static_cast<unsigned char>(byte - 0x20) > 0x5E) | (byte == '"') |
-                                          (byte == '\\'));
-    };
+// 1 for a byte that a JSON string cannot hold as it stands: outside 0x20-0x7E (the subtraction
+// wraps below 0x20), a quote or a backslash. Plain byte arithmetic with no branch, so that the
+// block loops below become vector instructions.
+inline unsigned char isSpecial(unsigned char byte) {
+    return static_cast<unsigned char>((static_cast<unsigned char>(byte - 0x20) > 0x5E) | (byte == '"') |
+                                      (byte == '\\'));
+}
+
+// The index of the first byte of `text` from `from` on that isSpecial, or text.size(). Checked in
+// blocks of a fixed size: Base64 data of several megabytes is the common long text.
+std::size_t findSpecial(std::string_view text, std::size_t from) {
     constexpr std::size_t kBlock = 64;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t at = 0;
+    std::size_t at = from;
     for (; at + kBlock <= text.size(); at += kBlock) {
         unsigned char found = 0;
-        for (std::size_t i = 0; i < kBlock; ++i) found = static_cast<unsigned char>(found | special(bytes[at + i]));
-        if (found) return false;
+        for (std::size_t i = 0; i < kBlock; ++i) found = static_cast<unsigned char>(found | isSpecial(bytes[at + i]));
+        if (found) break;
     }
     for (; at < text.size(); ++at) {
-        if (special(bytes[at])) return false;
+        if (isSpecial(bytes[at])) return at;
     }
-    return true;
+    return at;
 }
+
+// Whether a string goes into JSON text as it stands: printable ASCII with no quote or backslash.
+bool isPlainAscii(std::string_view text) { return findSpecial(text, 0) == text.size(); }
 
 // A string as JSON text; `value`, when given, is the JSON string holding it (saves a copy when
 // the text needs escaping).
@@ -144,18 +148,48 @@ std::string nulProblem(std::string_view text, std::size_t at) {
            ": a NUL character outside a string";
 }
 
+// A string value that the parser would read one character at a time: long and plain (printable
+// ASCII with no escape, such as the Base64 data of a byte buffer). `ordinal` counts the string
+// values before it (keys not counted), in the order of the text.
+struct LongString {
+    std::size_t begin = 0;  // its first character, after the quote
+    std::size_t end = 0;    // its closing quote
+    std::size_t ordinal = 0;
+};
+constexpr std::size_t kLongString = 4096;
+
+// Whether the string ending before `at` is an object's key: a colon follows it.
+bool isKey(std::string_view text, std::size_t at) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
+    return at < text.size() && text[at] == ':';
+}
+
 // One pass over the text outside and inside strings: false, with the reason in `problem`, when
 // containers nest too deeply or a NUL stands outside a string (the parser would take it for the
 // end of the text and not read on); the escapes of lone surrogates are rewritten as that of U+FFFD
-// (the same length) in `repaired`, which stays empty while there are none.
-bool scan(std::string_view text, std::string& repaired, std::string& problem) {
+// (the same length) in `repaired`, which stays empty while there are none; long plain string
+// values go to `longStrings`.
+bool scan(std::string_view text, std::string& repaired, std::vector<LongString>& longStrings, std::string& problem) {
     int depth = 0;
     bool inString = false;
+    std::size_t stringValues = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (!inString) {
             if (c == '"') {
-                inString = true;
+                // Plain characters are passed in blocks; the string ends here when the first
+                // other one is its closing quote.
+                const std::size_t plainEnd = findSpecial(text, i + 1);
+                if (plainEnd < text.size() && text[plainEnd] == '"') {
+                    if (!isKey(text, plainEnd + 1)) {
+                        if (plainEnd - i - 1 >= kLongString) longStrings.push_back({i + 1, plainEnd, stringValues});
+                        ++stringValues;
+                    }
+                    i = plainEnd;
+                } else {
+                    inString = true;
+                    i = plainEnd - 1;  // on at the first character that is not plain
+                }
             } else if (c == '[' || c == '{') {
                 if (++depth > kMaxNestingDepth) {
                     problem = "Too many nested arrays or dictionaries";
@@ -169,6 +203,7 @@ bool scan(std::string_view text, std::string& repaired, std::string& problem) {
             }
         } else if (c == '"') {
             inString = false;
+            if (!isKey(text, i + 1)) ++stringValues;
         } else if (c == '\\') {
             const int unit = escapedUnit(text, i);
             if (unit < 0) {
@@ -189,16 +224,50 @@ bool scan(std::string_view text, std::string& repaired, std::string& problem) {
     return true;
 }
 
+// Parses the text with each long string left empty, then gives each its characters in one step,
+// as the parser reaches it. nullopt when the text does not parse (the caller then reads the whole
+// text again for the reason).
+std::optional<Json> parseWithLongStrings(std::string_view text, const std::vector<LongString>& longStrings) {
+    std::string shortened;
+    std::size_t done = 0;
+    for (const auto& string : longStrings) {
+        shortened.append(text.substr(done, string.begin - done));
+        done = string.end;
+    }
+    shortened.append(text.substr(done));
+
+    std::size_t ordinal = 0;
+    auto next = longStrings.begin();
+    Json value = Json::parse(
+        shortened,
+        [&](int, Json::parse_event_t event, Json& parsed) {
+            if (event != Json::parse_event_t::value || !parsed.is_string()) return true;
+            if (next != longStrings.end() && next->ordinal == ordinal) {
+                parsed.get_ref<std::string&>().assign(text.data() + next->begin, next->end - next->begin);
+                ++next;
+            }
+            ++ordinal;
+            return true;
+        },
+        false);
+    if (value.is_discarded() || next != longStrings.end()) return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
 std::optional<Json> parseJson(std::string_view text, std::string* error) {
     std::string repaired;
     std::string problem;
-    if (!scan(text, repaired, problem)) {
+    std::vector<LongString> longStrings;
+    if (!scan(text, repaired, longStrings, problem)) {
         if (error) *error = std::move(problem);
         return std::nullopt;
     }
     if (!repaired.empty()) text = repaired;
+    if (!longStrings.empty()) {
+        if (auto value = parseWithLongStrings(text, longStrings)) return value;
+    }
     if (!error) {
         Json value = Json::parse(text, nullptr, false);
         if (value.is_discarded()) return std::nullopt;

@@ -44,6 +44,7 @@ struct ContextRef {
 struct PoolContext {
     std::weak_ptr<ProcessPool> pool;
     ContextRef context;
+    bool ownsDataFolder = false;
 };
 
 // A compiled request filter and the folders it was made for.
@@ -359,8 +360,15 @@ WebKitWebContext* WebKitGtkContext::forProcessPool(const std::shared_ptr<Process
     std::erase_if(pools, [](const auto& entry) { return entry.second.pool.expired(); });
     if (!pool) return nullptr;
     auto it = pools.find(pool.get());
-    if (it == pools.end())
-        it = pools.emplace(pool.get(), PoolContext{pool, ContextRef(makeContext("WebView", false))}).first;
+    if (it == pools.end()) {
+        // Each context has a network process of its own, and two of them on one folder spoil each
+        // other's databases: the folder goes to one pool's context at a time, and the others keep
+        // their website data in memory.
+        const bool folderTaken =
+            std::any_of(pools.begin(), pools.end(), [](const auto& entry) { return entry.second.ownsDataFolder; });
+        WebKitWebContext* context = folderTaken ? webkit_web_context_new_ephemeral() : makeContext("WebView", false);
+        it = pools.emplace(pool.get(), PoolContext{pool, ContextRef(context), !folderTaken}).first;
+    }
     return it->second.context.context;
 }
 

@@ -15,8 +15,11 @@ class ProcessPool;
 
 // Process-wide WebKit state shared by the web views of the real backend: the web contexts (one per
 // process pool of the newer kind, one for every web view of the older kind) and the engine's own
-// user agent. Website data lives in the current app container (Library/WebKit, Library/Caches/WebKit);
-// without a container the contexts keep nothing on disk. Main thread only; the cached contexts are
+// user agent. Website data lives in the current app container (Library/WebKit/<folder>,
+// Library/Caches/WebKit/<folder>), each folder written by one context only: "LegacyWebView" by the
+// older kind's context, "WebView" by the context of the first process pool asked for while no
+// living pool's context has it (the app's one shared pool); contexts of other pools, and every
+// context without a container, keep nothing on disk. Main thread only; the cached contexts are
 // dropped by resetProcessState (web views made before keep theirs).
 class WebKitGtkContext {
 public:

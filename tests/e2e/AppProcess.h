@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <spawn.h>
@@ -33,7 +34,8 @@ struct AppProcessExit {
     std::string output;
 };
 
-inline AppProcessExit runAppProcess(const AppProcessRun& run) {
+// Starts the app; its process id, or -1 when it could not start.
+inline pid_t startAppProcess(const AppProcessRun& run) {
     std::vector<std::string> words{BRS_APP_EXECUTABLE};
     words.insert(words.end(), run.arguments.begin(), run.arguments.end());
     std::vector<char*> argv;
@@ -54,7 +56,30 @@ inline AppProcessExit runAppProcess(const AppProcessRun& run) {
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return {};
+    return spawned == 0 ? pid : -1;
+}
+
+// The command names (as the kernel keeps them: at most 15 characters) of the processes whose
+// parent is `parent`.
+inline std::vector<std::string> childProcessNames(pid_t parent) {
+    std::vector<std::string> names;
+    for (const auto& entry : platform::FileManager::contentsOfDirectory("/proc").value_or(std::vector<std::string>{})) {
+        if (entry.empty() || entry.find_first_not_of("0123456789") != std::string::npos) continue;
+        const auto stat = platform::FileManager::contentsOfFile("/proc/" + entry + "/stat").value_or("");
+        const auto nameStart = stat.find('('), nameEnd = stat.rfind(')');
+        if (nameStart == std::string::npos || nameEnd == std::string::npos || nameEnd + 2 >= stat.size()) continue;
+        // After the name: the state, then the parent's id.
+        const auto fields = stat.substr(nameEnd + 2);
+        const auto space = fields.find(' ');
+        if (space != std::string::npos && std::atol(fields.c_str() + space + 1) == parent)
+            names.push_back(stat.substr(nameStart + 1, nameEnd - nameStart - 1));
+    }
+    return names;
+}
+
+inline AppProcessExit runAppProcess(const AppProcessRun& run) {
+    const pid_t pid = startAppProcess(run);
+    if (pid < 0) return {};
 
     AppProcessExit result;
     int status = 0;

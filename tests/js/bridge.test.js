@@ -160,6 +160,27 @@ test('commands go out as the native side reads them, with both engines', () => {
     assert.deepEqual(page.posted[0][3], [{ BRSType: 'ArrayBuffer', data: 'AQID' }, { BRSType: 'ArrayBuffer', data: '/w==' }]);
 });
 
+test('byte buffers of any length cross in both directions, around the pieces the script works in', () => {
+    // Sizes at the script's piece boundaries (0x6000 bytes out, 0x8000 characters in) and between.
+    for (const size of [0, 1, 2, 3, 0x5fff, 0x6000, 0x6001, 0x8000 * 3 / 4 + 1, 0x12000 + 2]) {
+        const bytes = Uint8Array.from({ length: size }, (_, i) => (i * 7 + (i >> 8)) & 0xff);
+        const base64 = Buffer.from(bytes).toString('base64');
+        const page = makePage({ newerEngine: true });
+        const callbacks = recorder();
+        page.exec(callbacks.success, null, 'File', 'write', [page.value({ $bytes: Array.from(bytes) })]);
+        assert.equal(page.posted[0][3][0].data, base64, `${size} bytes out`);
+
+        page.run(answer('File1', 1, JSON.stringify({ BRSType: 'ArrayBuffer', data: base64 }), false));
+        assert.deepEqual(callbacks.calls, [{ kind: 'success', args: [{ $bytes: Array.from(bytes) }] }], `${size} bytes in`);
+    }
+    // Text with white space in it reads as atob reads it.
+    const page = makePage({ newerEngine: true });
+    const callbacks = recorder();
+    page.exec(callbacks.success, null, 'File', 'read', []);
+    page.run(answer('File1', 1, JSON.stringify({ BRSType: 'ArrayBuffer', data: 'AQID\n/w==' }), false));
+    assert.deepEqual(callbacks.calls, [{ kind: 'success', args: [{ $bytes: [1, 2, 3, 255] }] }]);
+});
+
 test('callback ids are the service name and a counter, fit for the native check', () => {
     const page = makePage({ newerEngine: true });
     const ids = () => page.posted.map((command) => command[0]);

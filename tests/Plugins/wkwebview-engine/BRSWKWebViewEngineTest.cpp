@@ -426,6 +426,8 @@ TEST_F(WKWebViewEngineTest, WebViewsOfTheProcessShareOneProcessPool) {
     launch();
     auto second = std::make_shared<BRSWKWebViewEngine>();
     ASSERT_TRUE(second->initWithFrame({0, 0, 100, 100}));
+    // The first web view, before it is replaced, is on that pool too.
+    EXPECT_EQ(second->wkWebView()->configuration().processPool, engine->wkWebView()->configuration().processPool);
     second->pluginInitialize();
     ASSERT_NE(second->wkWebView(), engine->wkWebView());
     EXPECT_EQ(second->wkWebView()->configuration().processPool, engine->wkWebView()->configuration().processPool);

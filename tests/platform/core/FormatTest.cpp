@@ -54,3 +54,34 @@ TEST(JsonTest, ScriptSafeTextIsTheLibrarysCompactText) {
     for (const auto& bad : {Json::array({std::string(100, 'a') + "\xFF"}), Json::object({{"\xC3", 1}})})
         EXPECT_THROW(toScriptSafeJson(bad), Json::exception);
 }
+
+// Long plain strings are read in one step; the value, and the reason for a text that does not
+// parse, must be what the JSON library gives, wherever such strings stand.
+TEST(JsonTest, LongStringsReadAsTheLibraryReadsThem) {
+    const std::string a(5000, 'A'), b(4096, 'b'), shortText(4095, 'c');
+    const std::string texts[] = {
+        "\"" + a + "\"",
+        "[\"" + a + "\",\"x\\u00e9\",\"" + b + "\",\"" + shortText + "\",\"" + a + "\\n\"]",
+        "{\"k\":\"" + a + "\",\"" + b + "\" :\"" + a + "\",\"list\":[{\"" + a + "\":\"" + b + "\"},\"y\"]}",
+        "{\"dup\":\"" + a + "\",\"dup\":\"" + b + "\",\"esc\":\"\\ud800\",\"last\":\"" + a + "\"}",
+        "[\"id\",\"File\",\"write\",[{\"BRSType\":\"ArrayBuffer\",\"data\":\"" + a + "\"},0,true]]\n",
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text.substr(0, 40));
+        const auto value = parseJson(text);
+        ASSERT_TRUE(value.has_value());
+        std::string repaired = text;
+        if (auto at = repaired.find("\\ud800"); at != std::string::npos) repaired.replace(at, 6, "\\uFFFD");
+        EXPECT_EQ(*value, Json::parse(repaired));
+    }
+    for (const auto& bad : {"[\"" + a, "[\"" + a + "\" \"" + b + "\"]", "{\"" + a + "\",1}", "[\"" + a + "\"]x"}) {
+        std::string reason;
+        EXPECT_FALSE(parseJson(bad, &reason).has_value());
+        try {
+            const Json read = Json::parse(bad);
+            ADD_FAILURE() << "the library read it: " << read.dump().substr(0, 40);
+        } catch (const Json::exception& e) {
+            EXPECT_EQ(reason, e.what());
+        }
+    }
+}
