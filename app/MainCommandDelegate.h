@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/BRSCommandDelegateImpl.h"
+#include "shell/internal/BRSCommandDelegateImpl.h"
 
 // The application's command delegate: the place where an application customises the shell's.
 // The shell itself always makes a BRSCommandDelegateImpl.

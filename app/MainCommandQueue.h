@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/BRSCommandQueue.h"
+#include "shell/internal/BRSCommandQueue.h"
 
 // The application's command queue: the place where an application customises the shell's.
 // The shell itself always makes a BRSCommandQueue.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/BRSViewController.h"
+#include "shell/internal/BRSViewController.h"
 
 // The application's view controller: the place where an application customises the shell's.
 class MainViewController : public BRSViewController {

@@ -32,9 +32,9 @@
 #include "platform/core/RunLoop.h"
 #include "platform/web-gtk/WebKitGtk.h"
 #include "shell/BRSBridgeWire.h"
-#include "shell/BRSViewController.h"
+#include "shell/internal/BRSViewController.h"
 #include "shell/BRSWebViewEngineProtocol.h"
-#include "tests/support/AppHarness.h"
+#include "tests/support/WholeAppHarness.h"
 #include "tests/support/TestPlugins.h"
 
 namespace {
@@ -412,7 +412,7 @@ public:
     }
 
 private:
-    AppHarness app_;
+    WholeAppHarness app_;
     std::shared_ptr<BRSWebViewEngineProtocol> engine_;
 };
 

@@ -26,9 +26,9 @@
 #include "platform/core/Json.h"
 #include "platform/core/RunLoop.h"
 #include "platform/web-gtk/WebKitGtk.h"
-#include "shell/BRSViewController.h"
+#include "shell/internal/BRSViewController.h"
 #include "shell/BRSWebViewEngineProtocol.h"
-#include "tests/support/AppHarness.h"
+#include "tests/support/WholeAppHarness.h"
 
 namespace {
 
@@ -218,7 +218,7 @@ public:
     }
 
 private:
-    AppHarness app_;
+    WholeAppHarness app_;
     std::shared_ptr<BRSWebViewEngineProtocol> engine_;
 };
 

@@ -1,6 +1,8 @@
 # Checks that includes follow the layers: app -> Plugins -> shell -> platform, nothing back up, no
-# plugin including another, and inside platform/ nothing above the core in the core and nothing of
-# the real web backend outside it and the app. Run as a test:
+# plugin including another, nothing of shell/internal (the shell's own classes: view controller,
+# command queue, command delegate, configuration reader) outside the shell and the app, and inside
+# platform/ nothing above the core in the core and nothing of the real web backend outside it and
+# the app. Runs as part of the build (the target "layering"), or alone:
 #   cmake -DSOURCE_DIR=<top of the tree> -P cmake/CheckLayers.cmake
 # Only quoted includes that name a folder of the tree count; tests/, bench/ and fuzz/ may include
 # anything. Prints each offending line and fails when there is one.
@@ -9,10 +11,13 @@ if(NOT SOURCE_DIR)
   message(FATAL_ERROR "CheckLayers: SOURCE_DIR is not set")
 endif()
 
-# The folder an include or a file belongs to: "platform/<part>", "Plugins/<name>" or the top folder.
+# The folder an include or a file belongs to: "platform/<part>", "Plugins/<name>", "shell/internal"
+# or the top folder.
 function(layer_folder path out)
   if(path MATCHES "^(platform|Plugins)/([^/]+)/")
     set(${out} "${CMAKE_MATCH_1}/${CMAKE_MATCH_2}" PARENT_SCOPE)
+  elseif(path MATCHES "^shell/internal/")
+    set(${out} "shell/internal" PARENT_SCOPE)
   elseif(path MATCHES "^([^/]+)/")
     set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
   else()
@@ -25,6 +30,10 @@ function(may_include from to out)
   set(ok FALSE)
   if(from STREQUAL to)
     set(ok TRUE)
+  elseif(to STREQUAL "shell/internal")
+    if(from MATCHES "^(shell|shell/internal|app)$")
+      set(ok TRUE)
+    endif()
   elseif(from STREQUAL "platform/core")
     set(ok FALSE)
   elseif(from MATCHES "^platform/")
@@ -32,8 +41,8 @@ function(may_include from to out)
     if(to MATCHES "^platform/" AND NOT to STREQUAL "platform/web-gtk")
       set(ok TRUE)
     endif()
-  elseif(from STREQUAL "shell")
-    if(to MATCHES "^platform/" AND NOT to STREQUAL "platform/web-gtk")
+  elseif(from MATCHES "^shell")
+    if((to MATCHES "^platform/" AND NOT to STREQUAL "platform/web-gtk") OR to STREQUAL "shell")
       set(ok TRUE)
     endif()
   elseif(from MATCHES "^Plugins/")

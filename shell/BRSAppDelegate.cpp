@@ -5,7 +5,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/UrlCache.h"
 #include "shell/BRSNotifications.h"
-#include "shell/BRSViewController.h"
+#include "shell/internal/BRSViewController.h"
 
 BRSAppDelegate::BRSAppDelegate() {
     platform::CookieStorage::shared().setAcceptPolicy(platform::CookieAcceptPolicy::Always);

@@ -10,7 +10,7 @@
 #include "platform/ui/View.h"
 #include "shell/BRSBridgeWire.h"
 #include "shell/BRSCommandDelegate.h"
-#include "shell/BRSCommandQueue.h"
+#include "shell/internal/BRSCommandQueue.h"
 #include "shell/BRSNavigationPolicy.h"
 #include "shell/BRSNotifications.h"
 #include "shell/BRSUIWebViewDelegate.h"

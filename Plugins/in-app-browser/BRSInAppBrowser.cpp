@@ -251,8 +251,9 @@ void BRSInAppBrowser::openInInAppBrowser(const Url& url, const std::string& opti
         const auto delegate = commandDelegate();
         window_ = BRSInAppBrowserViewController::create(userAgent, delegate ? delegate->userAgent() : "", options);
         window_->setNavigationDelegate(sharedAs<BRSInAppBrowser>());
-        if (auto orientation = std::dynamic_pointer_cast<BRSScreenOrientationDelegate>(viewController()))
-            window_->setOrientationDelegate(orientation);
+        if (auto host = viewController()) {
+            if (auto orientation = host->screenOrientationDelegate()) window_->setOrientationDelegate(orientation);
+        }
     }
     window_->showLocationBar(options->location());
     window_->showToolBar(options->toolbar(), options->toolbarposition());

@@ -14,7 +14,7 @@
 #include "platform/web/LegacyWebView.h"
 #include "platform/web/LegacyWebViewDelegate.h"
 #include "Plugins/in-app-browser/BRSInAppBrowserOptions.h"
-#include "shell/BRSViewController.h"
+#include "shell/BRSScreenOrientationDelegate.h"
 
 class BRSUIWebViewDelegate;
 

@@ -11,7 +11,6 @@
 #include "platform/ui/SimulatedDevice.h"
 #include "platform/web/UserContentController.h"
 #include "shell/BRSCommandDelegate.h"
-#include "shell/BRSCommandQueue.h"
 #include "shell/BRSInvokedUrlCommand.h"
 #include "shell/BRSNavigationPolicy.h"
 #include "shell/BRSNotifications.h"
@@ -65,9 +64,8 @@ void BRSWKWebViewEngine::pluginInitialize() {
     auto controller = viewController();
     if (controller) webView->setCustomUserAgent(controller->userAgent());
 
-    if (auto uiDelegate = std::dynamic_pointer_cast<platform::WebViewUIDelegate>(controller))
-        webView->setUIDelegate(uiDelegate);
-    if (auto navigationDelegate = std::dynamic_pointer_cast<platform::WebViewNavigationDelegate>(controller))
+    if (auto uiDelegate = controller ? controller->webViewUIDelegate() : nullptr) webView->setUIDelegate(uiDelegate);
+    if (auto navigationDelegate = controller ? controller->webViewNavigationDelegate() : nullptr)
         webView->setNavigationDelegate(navigationDelegate);
     else
         webView->setNavigationDelegate(weakAs<BRSWKWebViewEngine>());
@@ -211,10 +209,7 @@ void BRSWKWebViewEngine::didReceiveScriptMessage(platform::UserContentController
                                                  const platform::ScriptMessage& message) {
     // Only the game page itself may send commands; an embedded frame of another origin may not.
     if (message.name != kMessageName || !message.frameInfo.isMainFrame) return;
-    auto controller = viewController();
-    auto queue = controller ? controller->commandQueue() : nullptr;
-    if (!queue) return;
-    queue->execute(BRSInvokedUrlCommand::commandFromJson(message.body));
+    if (auto controller = viewController()) controller->executeCommand(BRSInvokedUrlCommand::commandFromJson(message.body));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "platform/consent/ConsentInformation.h"
 #include "platform/ui/Button.h"
 #include "platform/web-gtk/GtkDisplay.h"
+#include "Plugins/plovix-mobile-advert/PlovixAd.h"
 #include "tests/e2e/E2eApp.h"
 
 namespace e2e_advert {
@@ -45,23 +46,18 @@ class AdvertTest : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
         if (!e2e::whyNoEngine().empty()) return;
-        harness_ = new AppHarness();
-        harness_->preference("BriselWebViewEngine", Engine)
-            .feature("PlovixAd", "PlovixAd")
-            .www("index.html", advertPage())
-            .www("brisel.js", e2e::readSourceFile("app/www/brisel.js"))
-            .beforeLaunch([] {
-                platform::setClock(nullptr);  // the engine runs in real time
-                platform::installWebKitGtkBackend();
-            });
-        harness_->launch();
+        app_ = new e2e::App(Engine, [](AppHarness& harness) {
+            harness.registerClass<PlovixAd>(PlovixAd::kClassName)
+                .feature("PlovixAd", "PlovixAd")
+                .www("index.html", advertPage());
+        });
         ASSERT_EQ(applyAdNetworkScenario(kScenario), std::nullopt);
         platform::GtkDisplay::start();
     }
     static void TearDownTestSuite() {
         platform::GtkDisplay::stop();
-        delete harness_;
-        harness_ = nullptr;
+        delete app_;
+        app_ = nullptr;
     }
     void SetUp() override {
         if (auto why = e2e::whyNoEngine(); !why.empty()) GTEST_SKIP() << why;
@@ -70,28 +66,13 @@ public:
     }
     void TearDown() override {
         watchdog_.reset();
-        if (HasFailure() && harness_)
-            for (const auto& line : harness_->log().lines()) std::fprintf(stderr, "log: %s\n", line.c_str());
+        if (HasFailure() && app_)
+            for (const auto& line : app_->harness().log().lines()) std::fprintf(stderr, "log: %s\n", line.c_str());
     }
 
-    std::optional<platform::Json> evaluate(const std::string& expression) {
-        std::optional<platform::Json> result;
-        bool answered = false;
-        harness_->viewController()->webViewEngine()->evaluateJavaScript(
-            "JSON.stringify(" + expression + ")", [&](const platform::Json& value, const std::optional<platform::Error>&) {
-                answered = true;
-                if (value.is_string()) result = platform::parseJson(value.get<std::string>());
-            });
-        if (!e2e::waitFor([&] { return answered; })) return std::nullopt;
-        return result;
-    }
+    std::optional<platform::Json> evaluate(const std::string& expression) { return app_->evaluate(expression); }
     bool waitForPage(const std::string& expression, std::chrono::milliseconds limit = e2e::kEventLimit) {
-        return e2e::waitFor(
-            [&] {
-                auto value = evaluate("!!(" + expression + ")");
-                return value && *value == true;
-            },
-            limit);
+        return app_->waitForPage(expression, limit);
     }
     // Calls the action from the page and waits for its answer: ["ok" or "error", message].
     platform::Json call(const std::string& name, const std::string& action, const std::string& args = "[]") {
@@ -106,8 +87,9 @@ public:
         if (!waitForPage("answers['" + name + "']")) return "no answer";
         return *evaluate("answers['" + name + "']");
     }
+    AppHarness& harness() { return app_->harness(); }
 
-    static inline AppHarness* harness_ = nullptr;
+    static inline e2e::App* app_ = nullptr;
     std::unique_ptr<e2e::Watchdog> watchdog_;
 };
 
@@ -160,7 +142,7 @@ void playTheGame(AdvertTest<Engine>& test) {
     EXPECT_EQ(request["extras"], (platform::Json{{"npa", "1"}}));
     EXPECT_EQ(test.call("show banner", "ShowBannerAdvert"), (Answer{"ok", "Banner advert did show"}));
     std::shared_ptr<platform::BannerView> banner;
-    for (const auto& view : test.harness_->viewController()->view()->subviews())
+    for (const auto& view : test.harness().viewController()->view()->subviews())
         if (auto found = std::dynamic_pointer_cast<platform::BannerView>(view)) banner = found;
     ASSERT_TRUE(banner);
     ASSERT_TRUE(e2e::waitFor([&] {

@@ -8,11 +8,12 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Json.h"
+#include "Plugins/wkwebview-engine/BRSWKWebViewEngine.h"
 #include "shell/BRSClassRegistry.h"
 #include "shell/BRSCommandDelegate.h"
 #include "shell/BRSInvokedUrlCommand.h"
 #include "shell/BRSPluginResult.h"
-#include "shell/BRSViewController.h"
+#include "shell/internal/BRSViewController.h"
 #include "shell/BRSWebViewEngineProtocol.h"
 #include "tests/e2e/E2eSupport.h"
 #include "tests/support/AppHarness.h"
@@ -67,12 +68,14 @@ public:
 };
 
 // One app on the real engine for a whole test suite: the template page with the real bridge
-// script, the test plugins "Echo", "BytesEcho" and "Keep", and the console and opened-URL plugins.
+// script, the test plugins "Echo", "BytesEcho" and "Keep", and the console and opened-URL plugins,
+// on the engine named (either kind).
 class App {
 public:
     // `engine`: the engine class named in the configuration; `configure` adds to the app before launch.
     explicit App(const std::string& engine, const std::function<void(AppHarness&)>& configure = {}) {
-        harness_.preference("BriselWebViewEngine", engine)
+        harness_.registerClass<BRSWKWebViewEngine>("BRSWKWebViewEngine")
+            .preference("BriselWebViewEngine", engine)
             .feature("Echo", EchoPlugin::kClassName)
             .feature("Keep", KeepCallbackPlugin::kClassName)
             .feature("BytesEcho", BytesEchoPlugin::kClassName)

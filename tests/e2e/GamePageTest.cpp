@@ -8,6 +8,7 @@
 #include "platform/core/FileManager.h"
 #include "platform/ui/Application.h"
 #include "tests/e2e/E2eApp.h"
+#include "tests/support/WholeAppHarness.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ public:
     }
 
 private:
-    AppHarness app_;
+    WholeAppHarness app_;
 };
 
 TEST(GamePageTest, EverythingAtOnceAnsweredWithoutAFreezeAndKeptAcrossRuns) {

@@ -125,7 +125,8 @@ protected:
                        {{"Set-Cookie", "session=s; Path=/"}, {"Set-Cookie", "persistent=p; Path=/; Max-Age=3600"}});
         // The game may move its own web view to the served pages (`_self`).
         app_ = new e2e::App(kOlderEngine, [](AppHarness& harness) {
-            harness.feature("InAppBrowser", BRSInAppBrowser::kClassName)
+            harness.registerClass<BRSInAppBrowser>(BRSInAppBrowser::kClassName)
+                .feature("InAppBrowser", BRSInAppBrowser::kClassName)
                 .feature("IntentAndNavigationFilter", "BRSIntentAndNavigationFilter", true)
                 .config("<allow-navigation href=\"" + server_->url("/*") + "\" />");
         });

@@ -1,12 +1,13 @@
 // The app's own template bundle (config.xml, index.html, brisel.js) on the real engine.
 #include "tests/e2e/E2eApp.h"
+#include "tests/support/WholeAppHarness.h"
 
 namespace {
 
 TEST(TemplateAppTest, ThePageShowsItIsReadyAndLogsThroughTheConsolePlugin) {
     if (auto why = e2e::whyNoEngine(); !why.empty()) GTEST_SKIP() << why;
     e2e::Watchdog watchdog;
-    AppHarness app;
+    WholeAppHarness app;
     app.configText(e2e::readSourceFile("app/config.xml"))
         .www("index.html", e2e::readSourceFile("app/www/index.html"))
         .www("brisel.js", e2e::readSourceFile("app/www/brisel.js"))

@@ -9,11 +9,11 @@
 #include "platform/core/Log.h"
 #include "platform/core/Process.h"
 #include "platform/core/RunLoop.h"
-#include "shell/BRSCommandQueue.h"
+#include "shell/internal/BRSCommandQueue.h"
 #include "platform/web/SimulatedPage.h"
 #include "shell/BRSInvokedUrlCommand.h"
-#include "shell/BRSViewController.h"
-#include "tests/support/AppHarness.h"
+#include "shell/internal/BRSViewController.h"
+#include "tests/support/BridgedApp.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/TestPlugins.h"
 
@@ -285,17 +285,14 @@ TEST_F(CommandQueueTest, ExceptionsLeaveTheRunLoop) {
 // The same bridge in a launched app on the default (older) engine, with the page's bridge
 // standing behind the main web view.
 TEST(CommandQueueAppTest, PageCommandsRunThroughTheLaunchedApp) {
-    AppHarness app;
-    app.feature("Echo", EchoPlugin::kClassName)
+    BridgedApp t;
+    t.app.feature("Echo", EchoPlugin::kClassName)
         .feature("Keep", KeepCallbackPlugin::kClassName)
         .feature("Slow", SlowPlugin::kClassName)
-        .beforeLaunch(registerTestPlugins)
-        .launch();
-    auto page = platform::SimulatedPage::of(*app.viewController()->webView());
+        .beforeLaunch(registerTestPlugins);
+    t.launch();
+    auto& [app, bridge, page] = t;
     ASSERT_TRUE(page);
-    BridgePage bridge;
-    bridge.attach(*page);
-    app.runUntilIdle();
     app.log().clear();
 
     bridge.sendRaw(Json::parse(R"(["cb1","ECHO","echo",["a\"b\\c"]])"));

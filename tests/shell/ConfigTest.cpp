@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Xml.h"
-#include "shell/BRSConfigParser.h"
+#include "shell/internal/BRSConfigParser.h"
 #include "shell/BRSSettings.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/ui/Application.h"
 #include "shell/BRSLocalStorage.h"
 #include "shell/BRSNotifications.h"
-#include "shell/BRSViewController.h"
+#include "shell/internal/BRSViewController.h"
 #include "tests/support/platform/TempFolder.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/TestEngine.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Plugins/wkwebview-engine/BRSWKWebViewEngine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Process.h"
 #include "platform/core/Url.h"
@@ -13,7 +14,7 @@
 #include "platform/ui/SimulatedDevice.h"
 #include "platform/web/SimulatedPage.h"
 #include "shell/BRSIntentAndNavigationFilter.h"
-#include "shell/BRSViewController.h"
+#include "shell/internal/BRSViewController.h"
 #include "tests/support/AppHarness.h"
 
 using platform::LogCapture;
@@ -223,7 +224,8 @@ struct Navigation {
 
 TEST_P(NavigationFilterAppTest, NavigationTable) {
     AppHarness app;
-    app.config("<allow-navigation href=\"https://*.example.com/*\"/>\n<allow-intent href=\"tel:*\"/>\n")
+    app.registerClass<BRSWKWebViewEngine>("BRSWKWebViewEngine")
+        .config("<allow-navigation href=\"https://*.example.com/*\"/>\n<allow-intent href=\"tel:*\"/>\n")
         .feature("IntentAndNavigationFilter", "BRSIntentAndNavigationFilter", true)
         .www("index.html", "<html></html>");
     if (*GetParam()) app.preference("BriselWebViewEngine", GetParam());

@@ -14,7 +14,7 @@
 #include "shell/BRSCommandDelegate.h"
 #include "shell/BRSNotifications.h"
 #include "shell/BRSPlugin.h"
-#include "shell/BRSViewController.h"
+#include "shell/internal/BRSViewController.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/TestEngine.h"
 

@@ -9,14 +9,14 @@
 #include "platform/core/Json.h"
 #include "platform/core/Url.h"
 #include "platform/core/UrlRequest.h"
+#include "Plugins/wkwebview-engine/BRSWKWebViewEngine.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/web/SimulatedPage.h"
 #include "shell/BRSGestureHandler.h"
 #include "shell/BRSHandleOpenURL.h"
-#include "shell/BRSViewController.h"
+#include "shell/internal/BRSViewController.h"
 #include "shell/BRSWebViewEngineProtocol.h"
-#include "tests/support/AppHarness.h"
-#include "tests/support/BridgePage.h"
+#include "tests/support/BridgedApp.h"
 #include "tests/support/TestPlugins.h"
 
 using platform::Json;
@@ -27,22 +27,12 @@ namespace {
 const char* const kNewerEngine = "BRSWKWebViewEngine";
 
 // A launched app with the bridge page behind its web view (engine: nullopt for the default, the older one).
-struct SmallPluginsApp {
-    AppHarness app;
-    BridgePage bridge;
-    std::shared_ptr<platform::SimulatedPage> page;
-
+struct SmallPluginsApp : BridgedApp {
+    SmallPluginsApp() { app.registerClass<BRSWKWebViewEngine>(kNewerEngine); }
     SmallPluginsApp& launch(const std::optional<std::string>& engine = std::nullopt, bool run = true) {
         if (engine) app.preference("BriselWebViewEngine", *engine);
-        app.launch();
-        page = platform::SimulatedPage::of(*app.viewController()->webView());
-        bridge.attach(*page);
-        if (run) app.runUntilIdle();
+        BridgedApp::launch(run);
         return *this;
-    }
-    template <typename T>
-    std::shared_ptr<T> plugin(const std::string& className) const {
-        return std::dynamic_pointer_cast<T>(app.viewController()->pluginObjects().at(className));
     }
 };
 

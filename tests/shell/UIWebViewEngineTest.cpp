@@ -13,7 +13,7 @@
 #include "shell/BRSUIWebViewDelegate.h"
 #include "shell/BRSUIWebViewEngine.h"
 #include "shell/BRSUserAgentUtil.h"
-#include "shell/BRSViewController.h"
+#include "shell/internal/BRSViewController.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/BridgePage.h"
 #include "tests/support/TestPlugins.h"

@@ -8,7 +8,7 @@
 #include "platform/ui/Application.h"
 #include "shell/BRSNotifications.h"
 #include "shell/BRSUserAgentUtil.h"
-#include "shell/BRSViewController.h"
+#include "shell/internal/BRSViewController.h"
 #include "tests/support/AppHarness.h"
 #include "shell/BRSClassRegistry.h"
 #include "tests/support/TestEngine.h"

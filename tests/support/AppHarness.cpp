@@ -5,12 +5,13 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "app/AppDelegate.h"
-#include "app/AppMain.h"
+#include "platform/core/AppContainer.h"
+#include "platform/core/Bundle.h"
 #include "platform/core/Process.h"
 #include "platform/core/PropertyList.h"
 #include "platform/ui/Application.h"
-#include "shell/BRSViewController.h"
+#include "shell/BRSAppDelegate.h"
+#include "shell/internal/BRSViewController.h"
 
 void writeFile(const std::string& path, const std::string& content) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -101,19 +102,24 @@ AppHarness& AppHarness::launch() {
     if (launched_) return *this;
     launched_ = true;
     writeBundle();
-    AppOptions options;
-    options.bundlePath = bundlePath();
-    options.home = containerPath();
-    prepareApp(options);
+    prepare();
     for (auto& step : beforeLaunch_) step();
-    platform::Application::shared().launch([] { return std::make_shared<AppDelegate>(); });
+    platform::Application::shared().launch([this] { return makeDelegate(); });
     return *this;
 }
 
+void AppHarness::prepare() {
+    platform::Bundle::setMain(bundlePath());
+    platform::AppContainer::setCurrent(std::make_shared<platform::AppContainer>(containerPath()));
+    registerShellClasses();
+}
+
+std::shared_ptr<platform::ApplicationDelegate> AppHarness::makeDelegate() { return std::make_shared<BRSAppDelegate>(); }
+
 platform::SimulatedDevice& AppHarness::device() { return platform::SimulatedDevice::shared(); }
 
-std::shared_ptr<AppDelegate> AppHarness::appDelegate() const {
-    return std::dynamic_pointer_cast<AppDelegate>(platform::Application::shared().delegate());
+std::shared_ptr<BRSAppDelegate> AppHarness::appDelegate() const {
+    return std::dynamic_pointer_cast<BRSAppDelegate>(platform::Application::shared().delegate());
 }
 
 std::shared_ptr<BRSViewController> AppHarness::viewController() const {

@@ -12,19 +12,25 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/SimulatedDevice.h"
+#include "shell/BRSAppDelegate.h"
+#include "shell/BRSClassRegistry.h"
 #include "tests/support/platform/TempFolder.h"
 
 class BRSViewController;
-class AppDelegate;
+namespace platform {
+class ApplicationDelegate;
+}
 
-// Launches the app on the simulated platform from a few lines: writes a bundle (config.xml,
-// Info.plist, www files) and a container into a fresh temporary folder, launches through the app's
-// own path (AppDelegate -> window -> MainViewController) and hands the test the run loop, the
-// captured log and the simulated device. Everything is reset when the harness goes away.
+// Launches the shell on the simulated platform from a few lines: writes a bundle (config.xml,
+// Info.plist, www files) and a container into a fresh temporary folder, launches through the
+// shell's own path (BRSAppDelegate -> window -> BRSViewController) and hands the test the run loop,
+// the captured log and the simulated device. Everything is reset when the harness goes away.
+// Only the shell's classes are registered: a test names the plugins and engines of the tree it runs
+// with registerClass() (and links them); WholeAppHarness launches the app with all of its own.
 class AppHarness {
 public:
     AppHarness();
-    ~AppHarness();
+    virtual ~AppHarness();
     AppHarness(const AppHarness&) = delete;
     AppHarness& operator=(const AppHarness&) = delete;
 
@@ -42,6 +48,11 @@ public:
 
     // Runs after the built-in classes are registered and before the app launches (test classes).
     AppHarness& beforeLaunch(std::function<void()> step);
+    // Registers a class of the tree under its configuration name before launch.
+    template <typename T>
+    AppHarness& registerClass(const std::string& name) {
+        return beforeLaunch([name] { BRSClassRegistry::registerClass<T>(name); });
+    }
 
     // Writes the bundle, installs bundle and container, registers the built-in classes (and the
     // test classes) and launches. The run loop is not run.
@@ -53,12 +64,18 @@ public:
     platform::ManualClock& clock() { return *clock_; }
     platform::LogCapture& log() { return log_; }
     platform::SimulatedDevice& device();
-    std::shared_ptr<AppDelegate> appDelegate() const;
+    std::shared_ptr<BRSAppDelegate> appDelegate() const;
     std::shared_ptr<BRSViewController> viewController() const;
 
     const std::string& root() const { return root_; }
     std::string bundlePath() const { return root_ + "/bundle"; }
     std::string containerPath() const { return root_ + "/container"; }
+
+protected:
+    // Installs the bundle and the container and registers the built-in classes (the shell's).
+    virtual void prepare();
+    // The application delegate the app launches with.
+    virtual std::shared_ptr<platform::ApplicationDelegate> makeDelegate();
 
 private:
     void writeBundle();

@@ -10,7 +10,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/web/SimulatedPage.h"
-#include "shell/BRSViewController.h"
+#include "shell/internal/BRSViewController.h"
 
 using platform::FileManager;
 using platform::Json;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/core/Json.h"
-#include "tests/support/AppHarness.h"
+#include "tests/support/WholeAppHarness.h"
 #include "tests/support/BridgePage.h"
 
 namespace platform {
@@ -63,7 +63,7 @@ private:
     void layOut(const std::string& folder);
     void makeDeepFolder();
 
-    AppHarness app_;
+    WholeAppHarness app_;
     BridgePage bridge_;
     std::string canarySnapshot_;
     std::string deepPath_;

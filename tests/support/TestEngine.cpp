@@ -2,9 +2,9 @@
 
 #include "platform/ui/View.h"
 #include "shell/BRSClassRegistry.h"
-#include "shell/BRSCommandDelegateImpl.h"
-#include "shell/BRSCommandQueue.h"
-#include "shell/BRSViewController.h"
+#include "shell/internal/BRSCommandDelegateImpl.h"
+#include "shell/internal/BRSCommandQueue.h"
+#include "shell/internal/BRSViewController.h"
 #include "tests/support/TestPlugins.h"
 
 bool TestEngine::initWithFrame(const platform::Rect& frame) {

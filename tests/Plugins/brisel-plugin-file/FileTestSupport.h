@@ -48,28 +48,20 @@ inline BRSFilesystemURL url(const std::string& text) { return BRSFilesystemURL::
 #include "Plugins/brisel-plugin-file/BRSFile.h"
 #include "platform/core/RunLoop.h"
 #include "platform/photos/PhotoLibrary.h"
-#include "platform/web/SimulatedPage.h"
-#include "shell/BRSViewController.h"
-#include "tests/support/AppHarness.h"
-#include "tests/support/BridgePage.h"
+#include "tests/support/BridgedApp.h"
 
 namespace filetest {
 
 // The app with the file plugin started at launch and the bridge page behind its web view.
-struct FileApp {
-    AppHarness app;
-    BridgePage bridge;
-    std::shared_ptr<platform::SimulatedPage> page;
+struct FileApp : BridgedApp {
     std::shared_ptr<BRSFile> plugin;
 
     FileApp& launch(const std::function<void(AppHarness&)>& configure = {}) {
-        app.feature("File", "BRSFile", true);
+        app.registerClass<BRSFile>("BRSFile").feature("File", "BRSFile", true);
         if (configure) configure(app);
-        app.launch();
-        page = platform::SimulatedPage::of(*app.viewController()->webView());
-        bridge.attach(*page);
+        BridgedApp::launch(false);
         plugin = BRSFile::sharedInstance();
-        app.runUntilIdle();
+        runUntilIdle();
         return *this;
     }
 

@@ -13,9 +13,8 @@
 #include "platform/ui/Window.h"
 #include "platform/web/SimulatedPage.h"
 #include "shell/BRSUserAgentUtil.h"
-#include "shell/BRSViewController.h"
-#include "tests/support/AppHarness.h"
-#include "tests/support/BridgePage.h"
+#include "shell/internal/BRSViewController.h"
+#include "tests/support/BridgedApp.h"
 #include "tests/support/TestPlugins.h"
 
 using platform::Rect;
@@ -68,10 +67,8 @@ struct LockWaiter {
 class BrowserWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        app.feature("Echo", EchoPlugin::kClassName).beforeLaunch(registerTestPlugins).launch();
-        mainPage = SimulatedPage::of(*app.viewController()->webView());
-        bridge.attach(*mainPage);
-        app.runUntilIdle();  // the start page has loaded and the lock is free
+        app.feature("Echo", EchoPlugin::kClassName).beforeLaunch(registerTestPlugins);
+        mainPage = bridged.launch().page;  // the start page has loaded and the lock is free
     }
 
     // A window made and set up as the plugin does; its page holds loads when `hold`.
@@ -100,8 +97,9 @@ protected:
         return navigationController;
     }
 
-    AppHarness app;
-    BridgePage bridge;
+    BridgedApp bridged;
+    AppHarness& app = bridged.app;
+    BridgePage& bridge = bridged.bridge;
     std::shared_ptr<SimulatedPage> mainPage;
     std::shared_ptr<RecordingNavigation> navigation = std::make_shared<RecordingNavigation>();
     std::shared_ptr<Window> window;

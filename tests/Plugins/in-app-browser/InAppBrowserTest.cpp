@@ -14,10 +14,9 @@
 #include "platform/web/WebCookies.h"
 #include "shell/BRSNotifications.h"
 #include "shell/BRSUserAgentUtil.h"
-#include "shell/BRSViewController.h"
+#include "shell/internal/BRSViewController.h"
 #include "shell/BRSWebViewEngineProtocol.h"
-#include "tests/support/AppHarness.h"
-#include "tests/support/BridgePage.h"
+#include "tests/support/BridgedApp.h"
 
 using platform::Json;
 using platform::SimulatedPage;
@@ -32,12 +31,9 @@ Url url(const std::string& text) { return *Url::parse(text); }
 class InAppBrowserTest : public ::testing::Test {
 public:
     void launch(const std::function<void(AppHarness&)>& configure = {}) {
-        app.feature("InAppBrowser", BRSInAppBrowser::kClassName);
+        app.registerClass<BRSInAppBrowser>(BRSInAppBrowser::kClassName).feature("InAppBrowser", BRSInAppBrowser::kClassName);
         if (configure) configure(app);
-        app.launch();
-        mainPage = SimulatedPage::of(*app.viewController()->webView());
-        bridge.attach(*mainPage);
-        app.runUntilIdle();
+        mainPage = bridged.launch().page;
     }
     void SetUp() override { launch(); }
 
@@ -62,8 +58,9 @@ public:
         return out;
     }
 
-    AppHarness app;
-    BridgePage bridge;
+    BridgedApp bridged;
+    AppHarness& app = bridged.app;
+    BridgePage& bridge = bridged.bridge;
     std::shared_ptr<SimulatedPage> mainPage;
 };
 

@@ -7,27 +7,19 @@
 
 #include "platform/ads/SimulatedAdNetwork.h"
 #include "platform/consent/ConsentInformation.h"
-#include "platform/web/SimulatedPage.h"
-#include "shell/BRSViewController.h"
-#include "tests/support/AppHarness.h"
-#include "tests/support/BridgePage.h"
+#include "Plugins/plovix-mobile-advert/PlovixAd.h"
+#include "tests/support/BridgedApp.h"
 
 // The app on the simulated platform with the bridge page behind its web view, for the advert
 // plugin's tests. `features` adds config entries before launch.
-struct AdvertApp {
-    AppHarness app;
-    BridgePage bridge;
-
+struct AdvertApp : BridgedApp {
     explicit AdvertApp(const std::function<void(AppHarness&)>& features = {}) {
+        app.registerClass<PlovixAd>(PlovixAd::kClassName);
         if (features) features(app);
-        app.launch();
-        bridge.attach(*platform::SimulatedPage::of(*app.viewController()->webView()));
-        app.runUntilIdle();
+        launch();
     }
 
-    std::shared_ptr<BRSViewController> vc() const { return app.viewController(); }
     void run(platform::Duration span = std::chrono::seconds(5)) { app.loop().runFor(span); }
-    void runUntilIdle() { app.runUntilIdle(); }
     // The latest answer to a callback id as "status message" ("none" without one).
     std::string answer(const std::string& callbackId) const {
         auto last = bridge.answer(callbackId);

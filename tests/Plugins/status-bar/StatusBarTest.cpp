@@ -9,15 +9,15 @@
 
 #include "Plugins/status-bar/BRSStatusBar.h"
 #include "Plugins/status-bar/BRSViewControllerStatusBar.h"
+#include "Plugins/wkwebview-engine/BRSWKWebViewEngine.h"
 #include "platform/core/UrlRequest.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Window.h"
 #include "platform/web/SimulatedPage.h"
-#include "shell/BRSViewController.h"
+#include "shell/internal/BRSViewController.h"
 #include "shell/BRSWebViewEngineProtocol.h"
-#include "tests/support/AppHarness.h"
-#include "tests/support/BridgePage.h"
+#include "tests/support/BridgedApp.h"
 
 using platform::Application;
 using platform::Color;
@@ -29,27 +29,22 @@ namespace {
 const Json kTap = {{"type", "tap"}};
 
 // The app with the status bar plugin started at launch and the bridge page behind its web view.
-struct StatusBarApp {
-    AppHarness app;
-    BridgePage bridge;
-    std::shared_ptr<platform::SimulatedPage> page;
+struct StatusBarApp : BridgedApp {
     std::shared_ptr<BRSStatusBar> plugin;
     std::string events;  // the _ready callback id
 
     // newerEngine: the engine that resets plugins on every page load (the older one, on this
     // system version, only on the first).
     StatusBarApp& launch(const std::function<void(AppHarness&)>& configure = {}, bool newerEngine = false) {
-        app.feature("StatusBar", "BRSStatusBar", true);
-        if (newerEngine) app.preference("BriselWebViewEngine", "BRSWKWebViewEngine");
+        app.registerClass<BRSStatusBar>("BRSStatusBar").feature("StatusBar", "BRSStatusBar", true);
+        if (newerEngine)
+            app.registerClass<BRSWKWebViewEngine>("BRSWKWebViewEngine").preference("BriselWebViewEngine", "BRSWKWebViewEngine");
         if (configure) configure(app);
-        app.launch();
-        page = platform::SimulatedPage::of(*webView());
-        bridge.attach(*page);
-        plugin = std::dynamic_pointer_cast<BRSStatusBar>(vc()->pluginObjects().at("BRSStatusBar"));
-        app.runUntilIdle();
+        BridgedApp::launch(false);
+        plugin = BridgedApp::plugin<BRSStatusBar>("BRSStatusBar");
+        runUntilIdle();
         return *this;
     }
-    std::shared_ptr<BRSViewController> vc() const { return app.viewController(); }
     std::shared_ptr<platform::View> webView() const { return vc()->webView(); }
     std::shared_ptr<platform::View> strip() const { return plugin->statusBarBackgroundView(); }
     // The scroll view behind every other view of the controller.

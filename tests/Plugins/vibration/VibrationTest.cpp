@@ -3,25 +3,21 @@
 #include <vector>
 
 #include "platform/ui/SimulatedDevice.h"
-#include "platform/web/SimulatedPage.h"
-#include "shell/BRSViewController.h"
-#include "tests/support/AppHarness.h"
-#include "tests/support/BridgePage.h"
+#include "Plugins/vibration/BRSVibration.h"
+#include "tests/support/BridgedApp.h"
 
 namespace {
 
 TEST(VibrationTest, VibratePlaysTheVibrationSoundAndAnswersNothing) {
-    AppHarness app;
-    app.feature("Vibration", "BRSVibration").launch();
-    BridgePage bridge;
-    bridge.attach(*platform::SimulatedPage::of(*app.viewController()->webView()));
-    app.runUntilIdle();
+    BridgedApp t;
+    t.app.registerClass<BRSVibration>("BRSVibration").feature("Vibration", "BRSVibration");
+    t.launch();
 
-    bridge.exec("Vibration", "vibrate");
-    bridge.exec("Vibration", "vibrate", {"ignored"});
-    app.runUntilIdle();
-    EXPECT_EQ(app.device().playedSounds(), (std::vector<platform::SystemSoundId>{4095, 4095}));
-    EXPECT_EQ(bridge.answerCount(), 0u);
+    t.bridge.exec("Vibration", "vibrate");
+    t.bridge.exec("Vibration", "vibrate", {"ignored"});
+    t.runUntilIdle();
+    EXPECT_EQ(t.app.device().playedSounds(), (std::vector<platform::SystemSoundId>{4095, 4095}));
+    EXPECT_EQ(t.bridge.answerCount(), 0u);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "shell/BRSNotifications.h"
 #include "shell/BRSPluginResult.h"
 #include "shell/BRSUserAgentUtil.h"
-#include "shell/BRSViewController.h"
+#include "shell/internal/BRSViewController.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/BridgePage.h"
 #include "tests/support/TestEngine.h"
@@ -80,7 +80,7 @@ public:
 
     // Launches with the newer engine and two voting plugins started at launch (A, then B).
     void launch(const std::function<void(AppHarness&)>& configure = {}, bool run = true) {
-        app.preference("BriselWebViewEngine", "BRSWKWebViewEngine")
+        app.registerClass<BRSWKWebViewEngine>("BRSWKWebViewEngine").preference("BriselWebViewEngine", "BRSWKWebViewEngine")
             .feature("VoterA", "VoterA", true)
             .feature("VoterB", "VoterB", true)
             .beforeLaunch(registerVoters);
@@ -443,7 +443,7 @@ TEST_F(WKWebViewEngineTest, WebViewsOfTheProcessShareOneProcessPool) {
 
 TEST(WKWebViewEngineFallbackTest, WithoutTheNewerWebViewTheDefaultEngineIsUsed) {
     AppHarness app;
-    app.preference("BriselWebViewEngine", "BRSWKWebViewEngine")
+    app.registerClass<BRSWKWebViewEngine>("BRSWKWebViewEngine").preference("BriselWebViewEngine", "BRSWKWebViewEngine")
         .preference("BriselDefaultWebViewEngine", TestEngine::kClassName)
         .beforeLaunch([] {
             registerTestPlugins();

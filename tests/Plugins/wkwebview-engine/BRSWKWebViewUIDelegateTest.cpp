@@ -2,14 +2,13 @@
 
 #include "Plugins/wkwebview-engine/BRSWKWebViewEngine.h"
 #include "Plugins/wkwebview-engine/BRSWKWebViewUIDelegate.h"
-#include "app/AppDelegate.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Process.h"
 #include "platform/core/PropertyList.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Window.h"
 #include "platform/web/SimulatedPage.h"
-#include "shell/BRSViewController.h"
+#include "shell/internal/BRSViewController.h"
 #include "tests/support/AppHarness.h"
 
 using platform::AlertController;
@@ -26,7 +25,7 @@ std::vector<std::string> labels(const AlertController& panel) {
 class WKWebViewUIDelegateTest : public ::testing::Test {
 public:
     void launch(const std::function<void(AppHarness&)>& configure = {}) {
-        app.preference("BriselWebViewEngine", "BRSWKWebViewEngine");
+        app.registerClass<BRSWKWebViewEngine>("BRSWKWebViewEngine").preference("BriselWebViewEngine", "BRSWKWebViewEngine");
         if (configure) configure(app);
         app.launch();
         app.runUntilIdle();

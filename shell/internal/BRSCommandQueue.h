@@ -11,7 +11,7 @@
 #include "platform/core/Json.h"
 
 class BRSInvokedUrlCommand;
-class BRSViewController;
+class BRSPluginHost;
 
 // Runs the page's commands on the main thread, in arrival order, in slices of about 8 ms.
 class BRSCommandQueue : public std::enable_shared_from_this<BRSCommandQueue> {
@@ -19,7 +19,7 @@ public:
     BRSCommandQueue() = default;
     virtual ~BRSCommandQueue() = default;
 
-    virtual void initWithViewController(const std::shared_ptr<BRSViewController>& viewController);
+    virtual void initWithViewController(const std::shared_ptr<BRSPluginHost>& viewController);
     void dispose();
     void resetRequestId();
     bool currentlyExecuting() const;
@@ -38,7 +38,7 @@ private:
     };
 
     std::int64_t lastCommandQueueFlushRequestId_ = 0;
-    std::weak_ptr<BRSViewController> viewController_;
+    std::weak_ptr<BRSPluginHost> viewController_;
     std::deque<std::shared_ptr<Holder>> queue_;
     std::atomic<bool> executing_{false};
     platform::TimePoint startExecutionTime_{};

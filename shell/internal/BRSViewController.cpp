@@ -1,4 +1,4 @@
-#include "shell/BRSViewController.h"
+#include "shell/internal/BRSViewController.h"
 
 #include "platform/core/AppContainer.h"
 #include "platform/core/Bundle.h"
@@ -12,9 +12,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/SimulatedDevice.h"
 #include "shell/BRSClassRegistry.h"
-#include "shell/BRSCommandDelegateImpl.h"
-#include "shell/BRSCommandQueue.h"
-#include "shell/BRSConfigParser.h"
+#include "shell/internal/BRSCommandDelegateImpl.h"
+#include "shell/internal/BRSCommandQueue.h"
+#include "shell/internal/BRSConfigParser.h"
 #include "shell/BRSLocalStorage.h"
 #include "shell/BRSMainThread.h"
 #include "shell/BRSNavigationPolicy.h"
@@ -240,6 +240,10 @@ std::shared_ptr<platform::View> BRSViewController::webView() const {
 }
 
 std::shared_ptr<BRSCommandDelegate> BRSViewController::commandDelegate() const { return commandDelegate_; }
+
+bool BRSViewController::executeCommand(const BRSInvokedUrlCommand& command) {
+    return commandQueue_ && commandQueue_->execute(command);
+}
 
 std::optional<platform::Url> BRSViewController::appUrl() {
     if (contains(startPage_, "://")) return platform::Url::parse(startPage_);

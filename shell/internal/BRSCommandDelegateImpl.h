@@ -11,7 +11,7 @@
 #include "shell/BRSCommandDelegate.h"
 
 class BRSCommandQueue;
-class BRSViewController;
+class BRSPluginHost;
 
 // The shell's command delegate: validates callback ids, builds answer scripts and evaluates
 // script in the page on the main thread, feeding returned command text into the command queue.
@@ -20,7 +20,7 @@ public:
     BRSCommandDelegateImpl() = default;
     ~BRSCommandDelegateImpl() override = default;
 
-    virtual void initWithViewController(const std::shared_ptr<BRSViewController>& viewController);
+    virtual void initWithViewController(const std::shared_ptr<BRSPluginHost>& viewController);
 
     bool isValidCallbackId(const std::optional<std::string>& callbackId) const;
 
@@ -55,7 +55,7 @@ private:
     void scheduleEvaluation(std::string js, bool isAnswer);
     void evaluateGroup(AnswerGroup& group);
 
-    std::weak_ptr<BRSViewController> viewController_;
+    std::weak_ptr<BRSPluginHost> viewController_;
     std::weak_ptr<BRSCommandQueue> commandQueue_;
     std::optional<platform::Regex> callbackIdPattern_;
     std::atomic<bool> delayResponses_{false};

@@ -5,7 +5,7 @@
 
 #include "platform/core/Xml.h"
 #include "shell/BRSSettings.h"
-#include "shell/BRSViewController.h"
+#include "shell/internal/BRSPluginMap.h"
 
 // Reads config.xml: preferences, the service-to-class plugin map, the onload plugins and the start page.
 class BRSConfigParser : public platform::XmlParserDelegate {

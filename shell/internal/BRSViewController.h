@@ -17,6 +17,7 @@
 #include "shell/BRSScreenOrientationDelegate.h"
 #include "shell/BRSSettings.h"
 #include "shell/BRSUserAgentUtil.h"
+#include "shell/internal/BRSPluginMap.h"
 
 class BRSCommandDelegate;
 class BRSCommandDelegateImpl;
@@ -24,10 +25,6 @@ class BRSCommandQueue;
 class BRSPlugin;
 class BRSWebViewEngineProtocol;
 
-using BRSPluginMap = std::map<std::string, std::string>;
-using BRSPluginMapRef = std::shared_ptr<BRSPluginMap>;
-using BRSStartupPluginNames = std::vector<std::string>;
-using BRSStartupPluginNamesRef = std::shared_ptr<BRSStartupPluginNames>;
 using BRSPluginObjects = std::map<std::string, std::shared_ptr<BRSPlugin>>;
 
 // The shell's one view controller: owner of the engine, the command queue, the command delegate,
@@ -96,6 +93,7 @@ public:
     bool supportsOrientation(int orientation) const;
     unsigned supportedInterfaceOrientations() override;
     bool shouldAutorotate() override;
+    std::shared_ptr<BRSScreenOrientationDelegate> screenOrientationDelegate() override { return sharedSelf(); }
 
     // Teardown (the object model's destruction); idempotent. Runs from the destructor too.
     void teardown();
@@ -105,6 +103,7 @@ public:
     void setWebViewEngine(std::shared_ptr<BRSWebViewEngineProtocol> engine) { webViewEngine_ = std::move(engine); }
     std::shared_ptr<BRSCommandDelegate> commandDelegate() const override;
     std::shared_ptr<BRSCommandQueue> commandQueue() const override { return commandQueue_; }
+    bool executeCommand(const BRSInvokedUrlCommand& command) override;
     BRSUserAgentLock& userAgentLock() override { return userAgentLock_; }
     bool initialized() const { return initialized_; }
     const std::vector<int>& supportedOrientations() const { return supportedOrientations_; }
@@ -114,7 +113,7 @@ public:
     BRSPluginMapRef pluginsMap() const { return pluginsMap_; }
     BRSStartupPluginNamesRef startupPluginNames() const { return startupPluginNames_; }
     BRSSettingsRef settings() const override { return settings_; }
-    const std::string& wwwFolderName() const { return wwwFolderName_; }
+    const std::string& wwwFolderName() const override { return wwwFolderName_; }
     void setWwwFolderName(std::string name) { wwwFolderName_ = std::move(name); }
     const std::string& startPage() const { return startPage_; }
     void setStartPage(std::string page) { startPage_ = std::move(page); }

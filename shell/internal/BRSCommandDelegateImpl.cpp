@@ -1,4 +1,4 @@
-#include "shell/BRSCommandDelegateImpl.h"
+#include "shell/internal/BRSCommandDelegateImpl.h"
 
 #include <charconv>
 
@@ -7,10 +7,10 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
 #include "shell/BRSBridgeWire.h"
-#include "shell/BRSCommandQueue.h"
+#include "shell/internal/BRSCommandQueue.h"
 #include "shell/BRSPlugin.h"
 #include "shell/BRSPluginResult.h"
-#include "shell/BRSViewController.h"
+#include "shell/BRSPluginHost.h"
 #include "shell/BRSWebViewEngineProtocol.h"
 
 namespace {
@@ -65,7 +65,7 @@ std::optional<bool> asciiCallbackIdIsValid(std::string_view id) {
 
 }  // namespace
 
-void BRSCommandDelegateImpl::initWithViewController(const std::shared_ptr<BRSViewController>& viewController) {
+void BRSCommandDelegateImpl::initWithViewController(const std::shared_ptr<BRSPluginHost>& viewController) {
     viewController_ = viewController;
     commandQueue_ = viewController ? viewController->commandQueue() : nullptr;
     callbackIdPattern_ = platform::Regex::compile("[^A-Za-z0-9._-]");

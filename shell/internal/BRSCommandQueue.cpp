@@ -1,4 +1,4 @@
-#include "shell/BRSCommandQueue.h"
+#include "shell/internal/BRSCommandQueue.h"
 
 #include <chrono>
 
@@ -11,7 +11,7 @@
 #include "shell/BRSCommandDelegate.h"
 #include "shell/BRSInvokedUrlCommand.h"
 #include "shell/BRSPlugin.h"
-#include "shell/BRSViewController.h"
+#include "shell/BRSPluginHost.h"
 #include "shell/BRSWebViewEngineProtocol.h"
 
 using platform::format;
@@ -48,7 +48,7 @@ std::deque<platform::Json> parseBatch(const std::string& text) {
 
 }  // namespace
 
-void BRSCommandQueue::initWithViewController(const std::shared_ptr<BRSViewController>& viewController) {
+void BRSCommandQueue::initWithViewController(const std::shared_ptr<BRSPluginHost>& viewController) {
     viewController_ = viewController;
     queue_.clear();
 }

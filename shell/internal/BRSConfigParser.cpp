@@ -1,4 +1,4 @@
-#include "shell/BRSConfigParser.h"
+#include "shell/internal/BRSConfigParser.h"
 
 #include "platform/core/Text.h"
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/web/SimulatedPage.h"
+#include "shell/BRSPlugin.h"
+#include "shell/internal/BRSViewController.h"
+#include "tests/support/AppHarness.h"
+#include "tests/support/BridgePage.h"
+
+// The fixture of tests that drive the shell and its plugins from the page: the app harness, and
+// the bridge page behind the main web view once launched. Configure `app` before launch().
+struct BridgedApp {
+    AppHarness app;
+    BridgePage bridge;
+    std::shared_ptr<platform::SimulatedPage> page;  // the main web view's page (set by launch())
+
+    // Launches the app, puts the bridge page behind its web view and, when `run`, runs the run
+    // loop until it is idle (the start page loaded, the plugins started).
+    BridgedApp& launch(bool run = true);
+    void runUntilIdle() { app.runUntilIdle(); }
+    std::shared_ptr<BRSViewController> vc() const { return app.viewController(); }
+    // The instance of the plugin class the app made (nullptr when it made none, or of another type).
+    template <typename T>
+    std::shared_ptr<T> plugin(const std::string& className) const {
+        return std::dynamic_pointer_cast<T>(pluginObject(className));
+    }
+
+private:
+    std::shared_ptr<BRSPlugin> pluginObject(const std::string& className) const;
+};
