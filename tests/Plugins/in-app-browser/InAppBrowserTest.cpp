@@ -84,6 +84,13 @@ TEST_F(InAppBrowserTest, TheWindowTargetOpensTheWindowAndReportsItsLoads) {
     EXPECT_EQ(bridge.answers(id).size(), 4u);
 }
 
+TEST_F(InAppBrowserTest, TheWindowAsksTheGamesControllerAboutRotation) {
+    open("https://example.org/");
+    ASSERT_TRUE(window());
+    const std::shared_ptr<BRSScreenOrientationDelegate> game = app.viewController();
+    EXPECT_EQ(window()->orientationDelegate(), game);
+}
+
 TEST_F(InAppBrowserTest, TargetsAndArgumentsChooseWhereTheUrlOpens) {
     // "_self": the game's web view, relative to its page.
     const auto before = mainPage->loads().size();

@@ -473,4 +473,39 @@ TEST(WKWeakScriptMessageHandlerTest, ForwardsWhileTheHandlerLives) {
     EXPECT_FALSE(forwarder.scriptMessageHandler());
 }
 
+// A game controller that hands the newer web view delegates of its own, and the harness that
+// launches with it.
+class DelegatingController : public BRSViewController {
+public:
+    std::shared_ptr<platform::WebViewUIDelegate> webViewUIDelegate() override { return ui; }
+    std::shared_ptr<platform::WebViewNavigationDelegate> webViewNavigationDelegate() override { return navigation; }
+
+    std::shared_ptr<platform::WebViewUIDelegate> ui = std::make_shared<BRSWKWebViewUIDelegate>("Game");
+    std::shared_ptr<platform::WebViewNavigationDelegate> navigation =
+        std::make_shared<platform::WebViewNavigationDelegate>();
+};
+class DelegatingHarness : public AppHarness {
+protected:
+    std::shared_ptr<platform::ApplicationDelegate> makeDelegate() override {
+        auto delegate = std::make_shared<BRSAppDelegate>();
+        auto controller = std::make_shared<DelegatingController>();
+        controller->init();
+        delegate->setViewController(controller);
+        return delegate;
+    }
+};
+
+TEST(WKWebViewEngineHostTest, TheHostsDelegatesTakeTheEnginesPlace) {
+    DelegatingHarness app;
+    app.registerClass<BRSWKWebViewEngine>("BRSWKWebViewEngine").preference("BriselWebViewEngine", "BRSWKWebViewEngine");
+    app.launch();
+    app.runUntilIdle();
+    auto controller = std::dynamic_pointer_cast<DelegatingController>(app.viewController());
+    ASSERT_TRUE(controller);
+    auto engine = std::dynamic_pointer_cast<BRSWKWebViewEngine>(controller->webViewEngine());
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(engine->wkWebView()->uiDelegate(), controller->ui);
+    EXPECT_EQ(engine->wkWebView()->navigationDelegate(), controller->navigation);
+}
+
 }  // namespace
