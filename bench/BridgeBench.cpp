@@ -32,10 +32,10 @@
 #include "platform/core/RunLoop.h"
 #include "platform/web-gtk/WebKitGtk.h"
 #include "shell/BRSBridgeWire.h"
-#include "shell/internal/BRSViewController.h"
 #include "shell/BRSWebViewEngineProtocol.h"
-#include "tests/support/WholeAppHarness.h"
+#include "shell/internal/BRSViewController.h"
 #include "tests/support/TestPlugins.h"
+#include "tests/support/WholeAppHarness.h"
 
 namespace {
 

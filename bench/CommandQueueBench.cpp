@@ -17,12 +17,12 @@
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
-#include "shell/internal/BRSCommandDelegateImpl.h"
-#include "shell/internal/BRSCommandQueue.h"
 #include "shell/BRSInvokedUrlCommand.h"
 #include "shell/BRSPluginResult.h"
-#include "shell/internal/BRSViewController.h"
 #include "shell/BRSWebViewEngineProtocol.h"
+#include "shell/internal/BRSCommandDelegateImpl.h"
+#include "shell/internal/BRSCommandQueue.h"
+#include "shell/internal/BRSViewController.h"
 #include "tests/support/TestEngine.h"
 
 namespace {

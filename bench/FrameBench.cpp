@@ -26,8 +26,8 @@
 #include "platform/core/Json.h"
 #include "platform/core/RunLoop.h"
 #include "platform/web-gtk/WebKitGtk.h"
-#include "shell/internal/BRSViewController.h"
 #include "shell/BRSWebViewEngineProtocol.h"
+#include "shell/internal/BRSViewController.h"
 #include "tests/support/WholeAppHarness.h"
 
 namespace {

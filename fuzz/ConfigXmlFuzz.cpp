@@ -2,8 +2,8 @@
 // entries then decide a few URLs.
 #include "fuzz/FuzzSupport.h"
 #include "platform/core/Xml.h"
-#include "shell/internal/BRSConfigParser.h"
 #include "shell/BRSIntentAndNavigationFilter.h"
+#include "shell/internal/BRSConfigParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::quietLog();

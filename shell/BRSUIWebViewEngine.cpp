@@ -10,11 +10,11 @@
 #include "platform/ui/View.h"
 #include "shell/BRSBridgeWire.h"
 #include "shell/BRSCommandDelegate.h"
-#include "shell/internal/BRSCommandQueue.h"
 #include "shell/BRSNavigationPolicy.h"
 #include "shell/BRSNotifications.h"
 #include "shell/BRSUIWebViewDelegate.h"
 #include "shell/BRSUserAgentUtil.h"
+#include "shell/internal/BRSCommandQueue.h"
 
 using platform::format;
 using platform::log;

@@ -7,11 +7,11 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
 #include "shell/BRSBridgeWire.h"
-#include "shell/internal/BRSCommandQueue.h"
 #include "shell/BRSPlugin.h"
-#include "shell/BRSPluginResult.h"
 #include "shell/BRSPluginHost.h"
+#include "shell/BRSPluginResult.h"
 #include "shell/BRSWebViewEngineProtocol.h"
+#include "shell/internal/BRSCommandQueue.h"
 
 namespace {
 

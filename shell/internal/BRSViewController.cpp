@@ -12,9 +12,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/SimulatedDevice.h"
 #include "shell/BRSClassRegistry.h"
-#include "shell/internal/BRSCommandDelegateImpl.h"
-#include "shell/internal/BRSCommandQueue.h"
-#include "shell/internal/BRSConfigParser.h"
 #include "shell/BRSLocalStorage.h"
 #include "shell/BRSMainThread.h"
 #include "shell/BRSNavigationPolicy.h"
@@ -23,6 +20,9 @@
 #include "shell/BRSTimer.h"
 #include "shell/BRSUserAgentUtil.h"
 #include "shell/BRSWebViewEngineProtocol.h"
+#include "shell/internal/BRSCommandDelegateImpl.h"
+#include "shell/internal/BRSCommandQueue.h"
+#include "shell/internal/BRSConfigParser.h"
 
 using platform::format;
 using platform::log;

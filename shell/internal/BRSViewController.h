@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Url.h"
 #include "platform/core/Json.h"
+#include "platform/core/Url.h"
 #include "platform/core/Xml.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"

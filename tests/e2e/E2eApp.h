@@ -6,15 +6,15 @@
 #include <sstream>
 #include <string>
 
+#include "Plugins/wkwebview-engine/BRSWKWebViewEngine.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Json.h"
-#include "Plugins/wkwebview-engine/BRSWKWebViewEngine.h"
 #include "shell/BRSClassRegistry.h"
 #include "shell/BRSCommandDelegate.h"
 #include "shell/BRSInvokedUrlCommand.h"
 #include "shell/BRSPluginResult.h"
-#include "shell/internal/BRSViewController.h"
 #include "shell/BRSWebViewEngineProtocol.h"
+#include "shell/internal/BRSViewController.h"
 #include "tests/e2e/E2eSupport.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/TestPlugins.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Xml.h"
-#include "shell/internal/BRSConfigParser.h"
 #include "shell/BRSSettings.h"
+#include "shell/internal/BRSConfigParser.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "shell/BRSLocalStorage.h"
 #include "shell/BRSNotifications.h"
 #include "shell/internal/BRSViewController.h"
-#include "tests/support/platform/TempFolder.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/TestPlugins.h"
+#include "tests/support/platform/TempFolder.h"
 
 using platform::FileManager;
 using platform::FileTime;

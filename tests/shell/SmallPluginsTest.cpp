@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "Plugins/wkwebview-engine/BRSWKWebViewEngine.h"
 #include "platform/core/Json.h"
 #include "platform/core/Url.h"
 #include "platform/core/UrlRequest.h"
-#include "Plugins/wkwebview-engine/BRSWKWebViewEngine.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/web/SimulatedPage.h"
 #include "shell/BRSGestureHandler.h"
 #include "shell/BRSHandleOpenURL.h"
-#include "shell/internal/BRSViewController.h"
 #include "shell/BRSWebViewEngineProtocol.h"
+#include "shell/internal/BRSViewController.h"
 #include "tests/support/BridgedApp.h"
 #include "tests/support/TestPlugins.h"
 

@@ -6,16 +6,16 @@
 
 #include "platform/core/AppContainer.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/ui/Window.h"
-#include "shell/BRSClassRegistry.h"
-#include "shell/BRSPlugin.h"
-#include "shell/internal/BRSViewController.h"
-#include "shell/BRSWebViewEngineProtocol.h"
-#include "tests/support/AppHarness.h"
-#include "tests/support/TestEngine.h"
 #include "platform/ui/CookieStorage.h"
 #include "platform/ui/UrlCache.h"
+#include "platform/ui/Window.h"
+#include "shell/BRSClassRegistry.h"
 #include "shell/BRSNotifications.h"
+#include "shell/BRSPlugin.h"
+#include "shell/BRSWebViewEngineProtocol.h"
+#include "shell/internal/BRSViewController.h"
+#include "tests/support/AppHarness.h"
+#include "tests/support/TestEngine.h"
 
 namespace {
 

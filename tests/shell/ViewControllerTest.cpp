@@ -6,11 +6,11 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "shell/BRSClassRegistry.h"
 #include "shell/BRSNotifications.h"
 #include "shell/BRSUserAgentUtil.h"
 #include "shell/internal/BRSViewController.h"
 #include "tests/support/AppHarness.h"
-#include "shell/BRSClassRegistry.h"
 #include "tests/support/TestEngine.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "platform/web/WebCookies.h"
 #include "shell/BRSNotifications.h"
 #include "shell/BRSUserAgentUtil.h"
-#include "shell/internal/BRSViewController.h"
 #include "shell/BRSWebViewEngineProtocol.h"
+#include "shell/internal/BRSViewController.h"
 #include "tests/support/BridgedApp.h"
 
 using platform::Json;

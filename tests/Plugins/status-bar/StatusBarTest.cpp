@@ -15,8 +15,8 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Window.h"
 #include "platform/web/SimulatedPage.h"
-#include "shell/internal/BRSViewController.h"
 #include "shell/BRSWebViewEngineProtocol.h"
+#include "shell/internal/BRSViewController.h"
 #include "tests/support/BridgedApp.h"
 
 using platform::Application;
