@@ -323,9 +323,9 @@ bool fileLinkGuardLoads() {
         gpointer entry = nullptr;
         const bool found = module && g_module_symbol(module, "webkit_web_extension_initialize_with_user_data", &entry);
         if (!found)
-            log(format("WebView: the file link guard %@ cannot be loaded (%@): file pages of the older web view read "
-                       "no file of the app's container",
-                       path, module ? "no entry point" : g_module_error()));
+            log(format("WebView: the file link guard cannot be loaded (%@): file pages of the older web view read no "
+                       "file of the app's container",
+                       module || !g_module_error() ? format("%@: no entry point", path) : g_module_error()));
         if (module) g_module_close(module);
         g_free(path);
         return found;
