@@ -8,6 +8,7 @@
 #include "platform/core/Base64.h"
 #include "platform/core/FileManager.h"
 #include "platform/core/UrlLoading.h"
+#include "platform/web/WebFileRoots.h"
 #include "tests/Plugins/brisel-plugin-file/FileTestSupport.h"
 
 using namespace filetest;
@@ -64,6 +65,14 @@ TEST(FileRegistryTest, DefaultFileSystemsInTheirOrder) {
     const Answer free = app.call("getFreeDiskSpace");
     EXPECT_EQ(free.status, 1);
     EXPECT_GT(std::stoull(free.message.get<std::string>()), 0u);
+
+    // The older web view's own loads are held to the roots in the container, not to "bundle" or "root".
+    std::set<std::string> webRoots;
+    for (const auto& root : platform::WebFileRoots::roots()) webRoots.insert(root.path);
+    const std::string container = app.app.containerPath();
+    EXPECT_EQ(webRoots, (std::set<std::string>{container + "/tmp", app.documents(), app.library(),
+                                               app.library() + "/NoCloud", app.documents() + "/NoCloud",
+                                               app.library() + "/Caches"}));
 }
 
 TEST(FileRegistryTest, PersistentLocations) {
