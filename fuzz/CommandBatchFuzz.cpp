@@ -18,6 +18,7 @@
 
 #include "app/AdNetworkScenario.h"
 #include "fuzz/FuzzSupport.h"
+#include "platform/ui/Application.h"
 #include "shell/BRSCollections.h"
 #include "shell/BRSCommandDelegateImpl.h"
 #include "shell/BRSInvokedUrlCommand.h"
@@ -88,6 +89,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
             .feature("HandleOpenUrl", "BRSHandleOpenURL", true)
             .beforeLaunch([] { fuzz::require(!applyAdNetworkScenario(kScenario)); });
     });
+    // URLs opened in the system are only recorded, never handed to the desktop.
+    fuzz::require(!platform::Application::shared().isDesktopHandOffEnabled());
     return 0;
 }
 
@@ -107,17 +110,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::map<std::string, std::size_t> owed;
     std::size_t sent = 0;
     for (auto& element : *batch) {
-        if (sent < kAppCommands) {
-            Json command = app.expand(element);
-            const auto parsed = BRSInvokedUrlCommand::commandFromJson(command);
-            if (parsed.className() == "File" && parsed.methodName() &&
-                files->actionTable().contains(*parsed.methodName()) && delegate->isValidCallbackId(parsed.callbackId()) &&
-                *parsed.callbackId() != "INVALID")
-                ++owed[*parsed.callbackId()];
-            app.bridge().sendRaw(std::move(command));
+        const bool toApp = sent < kAppCommands;
+        if (toApp) {
+            element = app.expand(std::move(element));
+            app.bridge().sendRaw(element);
             ++sent;
         }
-        exerciseCommand(BRSInvokedUrlCommand::commandFromJson(std::move(element)));
+        const auto command = BRSInvokedUrlCommand::commandFromJson(std::move(element));
+        // "INVALID" is the page's id for a command that wants no answer.
+        if (toApp && command.className() == "File" && command.methodName() &&
+            files->actionTable().contains(*command.methodName()) && delegate->isValidCallbackId(command.callbackId()) &&
+            *command.callbackId() != "INVALID")
+            ++owed[*command.callbackId()];
+        exerciseCommand(command);
     }
 
     auto answered = [&] {
