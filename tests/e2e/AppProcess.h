@@ -65,7 +65,7 @@ inline std::vector<std::string> childProcessNames(pid_t parent) {
     std::vector<std::string> names;
     for (const auto& entry : platform::FileManager::contentsOfDirectory("/proc").value_or(std::vector<std::string>{})) {
         if (entry.empty() || entry.find_first_not_of("0123456789") != std::string::npos) continue;
-        const auto stat = platform::FileManager::contentsOfFile("/proc/" + entry + "/stat").value_or("");
+        const auto stat = platform::FileManager::contentsOfFile("/proc/" + entry + "/stat", 4096).value_or("");
         const auto nameStart = stat.find('('), nameEnd = stat.rfind(')');
         if (nameStart == std::string::npos || nameEnd == std::string::npos || nameEnd + 2 >= stat.size()) continue;
         // After the name: the state, then the parent's id.

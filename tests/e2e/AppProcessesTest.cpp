@@ -48,7 +48,7 @@ int networkProcessesAtReady(const std::string& bundle, const std::string& home, 
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     int status = 0;
     while (!ready && std::chrono::steady_clock::now() < deadline && ::waitpid(pid, &status, WNOHANG) == 0) {
-        ready = platform::FileManager::contentsOfFile(output).value_or("").find(kReadyLine) != std::string::npos;
+        ready = platform::FileManager::contentsOfFile(output, UINT64_MAX).value_or("").find(kReadyLine) != std::string::npos;
         if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const auto children = e2e::childProcessNames(pid);
@@ -69,10 +69,10 @@ TEST(AppProcessesTest, EachKindStartsOneNetworkProcessForItsPage) {
         // newer kind that view's context has a network process of its own. The user agent is kept,
         // so later launches make no such view.
         EXPECT_EQ(networkProcessesAtReady(bundle, home, folder / "first.log"), newer ? 2 : 1)
-            << platform::FileManager::contentsOfFile(folder / "first.log").value_or("");
+            << platform::FileManager::contentsOfFile(folder / "first.log", UINT64_MAX).value_or("");
         if (!newer) continue;  // the older kind's view shares its context with the game's
         EXPECT_EQ(networkProcessesAtReady(bundle, home, folder / "second.log"), 1)
-            << platform::FileManager::contentsOfFile(folder / "second.log").value_or("");
+            << platform::FileManager::contentsOfFile(folder / "second.log", UINT64_MAX).value_or("");
     }
 }
 
