@@ -157,7 +157,10 @@ void show(const std::shared_ptr<ViewController>& controller, Surface& surface, b
         gtk_fixed_put(GTK_FIXED(surface.fixed), widget, x, y);
         g_object_unref(widget);
     } else {
-        gtk_fixed_move(GTK_FIXED(surface.fixed), widget, x, y);
+        // Moving a child queues a new layout of the whole surface even when it stays put.
+        int placedX = 0, placedY = 0;
+        gtk_container_child_get(GTK_CONTAINER(surface.fixed), widget, "x", &placedX, "y", &placedY, nullptr);
+        if (placedX != x || placedY != y) gtk_fixed_move(GTK_FIXED(surface.fixed), widget, x, y);
     }
     gtk_widget_set_size_request(widget, static_cast<int>(frame.size.width), static_cast<int>(frame.size.height));
     gtk_widget_show(widget);
