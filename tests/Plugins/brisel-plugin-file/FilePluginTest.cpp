@@ -10,6 +10,7 @@
 #include "platform/core/UrlLoading.h"
 #include "platform/web/WebFileRoots.h"
 #include "tests/Plugins/brisel-plugin-file/FileTestSupport.h"
+#include "tests/support/ContainerHarness.h"
 
 using namespace filetest;
 using platform::FileManager;
@@ -500,6 +501,21 @@ TEST_F(FilePluginTest, WritesReplaceFromThePositionOn) {
     EXPECT_EQ(contentOf(app.documents() + "/abcdef.txt"), "ax");
     EXPECT_EQ(call("truncate", {kPersistent + "/missing.txt", 2}), (Answer{1, 0}));
     EXPECT_FALSE(FileManager::fileExists(app.documents() + "/missing.txt"));
+}
+
+// The deep folder of the hostile-input container: its shorthand names the folder that holds the
+// leaf, the service reads through all its levels, and a reset keeps the folder when it is intact.
+TEST(FileContainerTest, TheDeepFolderIsWhereItsShorthandPoints) {
+    ContainerHarness container;
+    const auto leaf = container.call("File", "readAsText", {"$p/$d/leaf.txt", "UTF-8", 0, -1});
+    ASSERT_TRUE(leaf);
+    EXPECT_EQ(leaf->message, "leaf");
+    struct stat before {};
+    ASSERT_EQ(::stat((container.documents() + "/deep").c_str(), &before), 0);
+    container.reset();
+    struct stat after {};
+    ASSERT_EQ(::stat((container.documents() + "/deep").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
 }  // namespace
