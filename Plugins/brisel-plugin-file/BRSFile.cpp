@@ -12,8 +12,10 @@
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/core/Process.h"
+#include "platform/core/RootFolder.h"
 #include "platform/core/Text.h"
 #include "platform/core/UrlLoading.h"
+#include "platform/web/WebFileRoots.h"
 #include "shell/BRSCommandDelegate.h"
 #include "shell/BRSSettings.h"
 
@@ -42,7 +44,7 @@ SharedInstance& sharedInstanceSlot() {
 // A native path with its symbolic links resolved, as far as its folders exist (unchanged when
 // that cannot be done).
 std::string resolvingSymlinks(const std::string& path) {
-    return BRSLocalFilesystem::resolveLinks("/", path, true).value_or(path);
+    return platform::resolveLinks("/", path, true).value_or(path);
 }
 
 }  // namespace
@@ -177,10 +179,21 @@ void BRSFile::registerFilesystem(std::shared_ptr<BRSFileSystem> fileSystem) {
             return transformer ? transformer(url) : url;
         });
     }
-    std::lock_guard lock(fileSystemsMutex_);
-    auto next = std::make_shared<FileSystems>(*fileSystems_);
-    next->push_back(std::move(fileSystem));
-    fileSystems_ = std::move(next);
+    std::shared_ptr<const FileSystems> registered;
+    {
+        std::lock_guard lock(fileSystemsMutex_);
+        auto next = std::make_shared<FileSystems>(*fileSystems_);
+        next->push_back(std::move(fileSystem));
+        fileSystems_ = registered = std::move(next);
+    }
+    // The older web view reads the container's files itself: its loads are held to the same roots.
+    std::vector<platform::RootFolder> containerRoots;
+    const auto container = platform::AppContainer::current();
+    for (const auto& each : *registered)
+        if (auto local = std::dynamic_pointer_cast<BRSLocalFilesystem>(each))
+            if (local->fsRoot() != "/" && platform::isAtOrBelow(local->fsRoot(), container->root()))
+                containerRoots.push_back(local->rootFolder());
+    platform::WebFileRoots::setRoots(std::move(containerRoots));
 }
 
 std::shared_ptr<const BRSFile::FileSystems> BRSFile::fileSystems() const {
@@ -264,7 +277,7 @@ std::optional<std::uint64_t> BRSFile::checkFreeDiskSpace(const std::string& path
 }
 
 bool BRSFile::isRootOfAnyFileSystem(const std::string& nativePath) const {
-    const auto item = BRSLocalFilesystem::resolveLinks("/", nativePath, true);
+    const auto item = platform::resolveLinks("/", nativePath, true);
     for (const auto& registered : *fileSystems())
         if (auto local = std::dynamic_pointer_cast<BRSLocalFilesystem>(registered))
             if (local->fsRoot() == nativePath || (item && local->resolvedRoot() == *item)) return true;

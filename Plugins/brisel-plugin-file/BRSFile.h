@@ -33,6 +33,8 @@ public:
     const ActionTable& actionTable() const override;
 
     // --- the registry (readable from any thread)
+    // Main thread only: the roots of the local file systems in the app's container also hold the
+    // older web view's own file loads (platform::WebFileRoots).
     void registerFilesystem(std::shared_ptr<BRSFileSystem> fileSystem);
     // A snapshot: registration publishes a new list, never changes one that was handed out.
     std::shared_ptr<const FileSystems> fileSystems() const;

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
-#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
@@ -20,6 +19,7 @@
 #include "platform/core/FileManager.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
+#include "platform/core/RootFolder.h"
 #include "platform/core/UniformType.h"
 
 using platform::Bytes;
@@ -181,17 +181,11 @@ int moveIntoPlace(const std::string& source, const std::string& destination, con
     return 0;
 }
 
-std::string parentFolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 // The path with symbolic links, "." and ".." resolved; the last component may be missing.
 std::optional<std::string> canonicalPath(const std::string& path) {
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved)) return std::string(resolved);
-    if (!::realpath(parentFolderOf(path).c_str(), resolved)) return std::nullopt;
+    if (!::realpath(platform::parentFolderOf(path).c_str(), resolved)) return std::nullopt;
     const std::string folder = resolved;
     return (folder == "/" ? std::string() : folder) + "/" + path.substr(path.rfind('/') + 1);
 }
@@ -224,110 +218,10 @@ std::vector<std::string_view> walkComponents(std::string_view path, bool dropDot
     return components;
 }
 
-// The non-empty components of a path, as they stand.
-std::vector<std::string> pathParts(std::string_view path) {
-    std::vector<std::string> parts;
-    std::size_t begin = 0;
-    while (begin <= path.size()) {
-        const auto slash = std::min(path.find('/', begin), path.size());
-        if (slash > begin) parts.emplace_back(path.substr(begin, slash - begin));
-        begin = slash + 1;
-    }
-    return parts;
-}
-
-std::string joined(const std::string& folder, std::string_view name) {
-    std::string path = folder == "/" ? std::string() : folder;
-    path += '/';
-    path += name;
-    return path;
-}
-
-bool isAtOrBelow(const std::string& path, const std::string& root) {
-    return root == "/" || path == root || (path.starts_with(root) && path.size() > root.size() && path[root.size()] == '/');
-}
-
-// A folder held open by its descriptor (O_PATH), replaced as a walk goes down.
-struct OpenFolder {
-    int fd;
-    explicit OpenFolder(int descriptor) : fd(descriptor) {}
-    ~OpenFolder() {
-        if (fd >= 0) ::close(fd);
-    }
-    OpenFolder(const OpenFolder&) = delete;
-    OpenFolder& operator=(const OpenFolder&) = delete;
-    void reset(int descriptor) {
-        if (fd >= 0) ::close(fd);
-        fd = descriptor;
-    }
-};
-
-// The most links one resolution follows, as the system allows.
-constexpr int kMaxLinks = 40;
-
 }  // namespace
 
 BRSLocalFilesystem::BRSLocalFilesystem(std::string name, std::string root)
-    : BRSFileSystem(std::move(name)), fsRoot_(std::move(root)) {
-    while (fsRoot_.size() > 1 && fsRoot_.back() == '/') fsRoot_.pop_back();
-    resolvedRoot_ = resolveLinks("/", fsRoot_, true).value_or(fsRoot_);
-}
-
-std::optional<std::string> BRSLocalFilesystem::resolveLinks(std::string start, std::string_view relative,
-                                                            bool followLast) {
-    if (start.size() + relative.size() >= 2 * PATH_MAX) return std::nullopt;
-    // Each ".." is taken where it stands, after the links before it are resolved.
-    const auto relativeParts = pathParts(relative);
-    std::deque<std::string> pending(relativeParts.begin(), relativeParts.end());
-    std::string current = std::move(start);
-    // Each component is looked up in the folder reached so far, held open, so that the walk costs
-    // one step per component however deep it goes.
-    OpenFolder folder(::open(current.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    int links = 0;
-    while (!pending.empty()) {
-        std::string component = std::move(pending.front());
-        pending.pop_front();
-        if (component == ".") continue;
-        if (component == "..") {
-            current = parentFolderOf(current);
-            folder.reset(::openat(folder.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-            continue;
-        }
-        std::string next = joined(current, component);
-        if (next.size() >= PATH_MAX) return std::nullopt;
-        if (pending.empty() && !followLast) return next;
-        struct stat info {};
-        const int failure = folder.fd < 0 ? ENOENT
-                            : ::fstatat(folder.fd, component.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? 0
-                                                                                                     : errno;
-        const bool found = failure == 0;
-        if (failure == ELOOP || failure == ENAMETOOLONG) return std::nullopt;
-        if (found && S_ISLNK(info.st_mode)) {
-            if (++links > kMaxLinks) return std::nullopt;
-            std::string target(PATH_MAX, '\0');
-            const ssize_t length = ::readlinkat(folder.fd, component.c_str(), target.data(), target.size());
-            if (length <= 0 || length >= PATH_MAX) return std::nullopt;
-            target.resize(static_cast<std::size_t>(length));
-            if (target.front() == '/') {
-                current = "/";
-                folder.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-            }
-            auto parts = pathParts(target);
-            pending.insert(pending.begin(), std::make_move_iterator(parts.begin()), std::make_move_iterator(parts.end()));
-            continue;
-        }
-        current = std::move(next);
-        if (found && S_ISDIR(info.st_mode) && !pending.empty())
-            folder.reset(::openat(folder.fd, component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!found || (!S_ISDIR(info.st_mode) && !pending.empty())) {
-            // Nothing below exists: the rest is added as it stands.
-            for (const auto& rest : pending)
-                if (rest != ".") current = joined(current, rest);
-            return current.size() < PATH_MAX ? std::optional(current) : std::nullopt;
-        }
-    }
-    return current;
-}
+    : BRSFileSystem(std::move(name)), root_(platform::RootFolder::at(std::move(root))) {}
 
 std::int32_t BRSLocalFilesystem::Target::error(bool change) const {
     if (!outside) return BRSFileErrorEncoding;
@@ -344,9 +238,9 @@ BRSLocalFilesystem::Target BRSLocalFilesystem::targetOf(const BRSFilesystemURL& 
 BRSLocalFilesystem::Target BRSLocalFilesystem::targetOfPath(const std::string& native, bool followLast) const {
     // Too long for the system: every call on it fails as the Parts expect, and none follows a link.
     if (native.size() >= PATH_MAX) return {native};
-    const std::string_view below = std::string_view(native).substr(fsRoot_ == "/" ? 0 : fsRoot_.size());
-    auto resolved = resolveLinks(resolvedRoot_, below, followLast);
-    if (!resolved || !isAtOrBelow(*resolved, resolvedRoot_)) return {std::nullopt, true};
+    const auto below = root_.partBelow(native);
+    auto resolved = below ? root_.resolveBelow(*below, followLast) : std::nullopt;
+    if (!resolved) return {std::nullopt, true};
     return {std::move(resolved)};
 }
 
@@ -377,7 +271,7 @@ std::optional<std::string> BRSLocalFilesystem::filesystemPathForFullPath(std::st
     // "." and ".." resolved as the system would, so no component can climb out of the root and
     // "/x/." names the same item as "/x".
     const auto components = walkComponents(path, true);
-    std::string native = fsRoot_ == "/" ? std::string() : fsRoot_;
+    std::string native = root_.path == "/" ? std::string() : root_.path;
     for (const auto component : components) {
         native += '/';
         native += component;
@@ -387,13 +281,13 @@ std::optional<std::string> BRSLocalFilesystem::filesystemPathForFullPath(std::st
 }
 
 std::optional<std::string> BRSLocalFilesystem::fullPathForFileSystemPath(std::string_view path) const {
-    if (fsRoot_ == "/") {
+    if (root_.path == "/") {
         if (path.empty() || path.front() != '/') return std::nullopt;
         return std::string(path.substr(1));
     }
-    if (path == fsRoot_) return std::string();
-    if (path.size() > fsRoot_.size() && path.starts_with(fsRoot_) && path[fsRoot_.size()] == '/')
-        return std::string(path.substr(fsRoot_.size()));
+    if (path == root_.path) return std::string();
+    if (path.size() > root_.path.size() && path.starts_with(root_.path) && path[root_.path.size()] == '/')
+        return std::string(path.substr(root_.path.size()));
     return std::nullopt;
 }
 
@@ -570,7 +464,7 @@ BRSPluginResult::Ptr BRSLocalFilesystem::removeFileAtURL(const BRSFilesystemURL&
     // A link is removed itself: only the folders above it are resolved.
     const auto target = targetOf(url, false);
     if (!target.path) return ioError(target.error(true));
-    if (*target.path == resolvedRoot_) return ioError(BRSFileErrorNoModificationAllowed);
+    if (*target.path == root_.resolved) return ioError(BRSFileErrorNoModificationAllowed);
     if (!lstatOf(*target.path)) return ioError(BRSFileErrorNotFound);
     return doRemove(*target.path, false);
 }
@@ -578,7 +472,7 @@ BRSPluginResult::Ptr BRSLocalFilesystem::removeFileAtURL(const BRSFilesystemURL&
 BRSPluginResult::Ptr BRSLocalFilesystem::recursiveRemoveFileAtURL(const BRSFilesystemURL& url) {
     const auto target = targetOf(url, false);
     if (!target.path) return ioError(target.error(true));
-    if (*target.path == resolvedRoot_) return ioError(BRSFileErrorNoModificationAllowed);
+    if (*target.path == root_.resolved) return ioError(BRSFileErrorNoModificationAllowed);
     return doRemove(*target.path, true);
 }
 
@@ -593,8 +487,8 @@ BRSPluginResult::Ptr BRSLocalFilesystem::readEntriesAtURL(const BRSFilesystemURL
     while (const dirent* item = ::readdir(dir.get())) {
         const std::string_view itemName = item->d_name;
         if (itemName == "." || itemName == "..") continue;
-        if (auto fullPath = fullPathForFileSystemPath(joined(*native, itemName)))
-            entries.push_back(makeEntryForPath(*fullPath, FileManager::isDirectory(joined(*target.path, itemName))));
+        if (auto fullPath = fullPathForFileSystemPath(platform::pathInFolder(*native, itemName)))
+            entries.push_back(makeEntryForPath(*fullPath, FileManager::isDirectory(platform::pathInFolder(*target.path, itemName))));
     }
     return BRSPluginResult::resultWithStatusMessageAsArray(BRSCommandStatusOK, std::move(entries));
 }
@@ -696,8 +590,8 @@ void BRSLocalFilesystem::copyFileToURL(const BRSFilesystemURL& destinationFolder
     const std::string& folder = *folderTarget.path;
     if (!FileManager::fileExists(folder)) return fail(BRSFileErrorNotFound);
     if (!isValidNewName(newName)) return fail(BRSFileErrorEncoding);
-    const std::string newPath = joined(folder, newName);
-    const std::string newFullPath = fullPathForFileSystemPath(joined(*nativeFolder, newName)).value_or(std::string());
+    const std::string newPath = platform::pathInFolder(folder, newName);
+    const std::string newFullPath = fullPathForFileSystemPath(platform::pathInFolder(*nativeFolder, newName)).value_or(std::string());
 
     auto local = std::dynamic_pointer_cast<BRSLocalFilesystem>(sourceFileSystem);
     if (!local) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Plugins/brisel-plugin-file/BRSFileSystem.h"
+#include "platform/core/RootFolder.h"
 
 // A file system whose items are stored below a folder of the device (its root). Every native path
 // made from a full path stays inside that root, and every operation acts only on what lies at or
@@ -16,9 +17,10 @@ public:
     // The root is an absolute path; trailing "/"s are dropped ("/" stays "/").
     BRSLocalFilesystem(std::string name, std::string root);
 
-    const std::string& fsRoot() const { return fsRoot_; }
+    const std::string& fsRoot() const { return root_.path; }
     // The root with its links resolved, once, when the file system is made.
-    const std::string& resolvedRoot() const { return resolvedRoot_; }
+    const std::string& resolvedRoot() const { return root_.resolved; }
+    const platform::RootFolder& rootFolder() const { return root_; }
 
     BRSPluginResult::Ptr entryForLocalURI(const BRSFilesystemURL& url) override;
     BRSPluginResult::Ptr getFileForURL(const BRSFilesystemURL& folder, const platform::Json& requestedPath,
@@ -52,13 +54,6 @@ public:
     std::optional<std::string> filesystemPathForFullPath(std::string_view fullPath) const;
     // The full path of a native path below the root ("" for the root itself); nullopt outside it.
     std::optional<std::string> fullPathForFileSystemPath(std::string_view path) const;
-    // Where a path leads once its symbolic links are resolved, walking from `start` (a folder whose
-    // own links are resolved) down the components of `relative`, one at a time and without
-    // recursion. The last component's link is followed only when `followLast`. From the first
-    // component that does not exist (or is not a folder) on, the rest is added as it stands: a
-    // call on that path fails as it would have. nullopt for a loop of links or a path too long
-    // for the system.
-    static std::optional<std::string> resolveLinks(std::string start, std::string_view relative, bool followLast);
     // The characters that stay unescaped in the paths of file-system URLs.
     static constexpr platform::CharacterSet kPathCharacters{
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,=@/"};
@@ -88,6 +83,5 @@ private:
     Target targetOf(const BRSFilesystemURL& url, bool followLast) const;
     Target targetOfPath(const std::string& native, bool followLast) const;
 
-    std::string fsRoot_;
-    std::string resolvedRoot_;
+    platform::RootFolder root_;
 };

@@ -9,6 +9,7 @@
 #include "platform/web-gtk/WebKitGtkBackend.h"
 #include "platform/web-gtk/WebKitGtkContext.h"
 #include "platform/web/WebCookies.h"
+#include "platform/web/WebFileRoots.h"
 
 namespace platform {
 
@@ -30,6 +31,7 @@ bool installWebKitGtkBackend() {
         return WebKitGtkBackend::create(kind, configuration);
     });
     WebCookies::setDeleter(&WebKitGtkContext::deleteCookies);
+    WebFileRoots::setChangeHandler(&WebKitGtkContext::sendFileRoots);
     return true;
 }
 

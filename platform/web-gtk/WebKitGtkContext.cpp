@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include <gmodule.h>
 #include <webkit2/webkit2.h>
 
 #include "platform/core/AppContainer.h"
@@ -20,8 +21,10 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Url.h"
 #include "platform/core/UrlLoading.h"
+#include "platform/web-gtk/FileLinkGuard.h"
 #include "platform/web-gtk/GlibRunLoopPump.h"
 #include "platform/web/ProcessPool.h"
+#include "platform/web/WebFileRoots.h"
 
 namespace platform {
 namespace {
@@ -297,19 +300,51 @@ struct FilterCompilation {
 };
 
 // The engine's content rules for the older kind's file access: every `file:` load is refused,
-// except those below the bundle or the container; then any with an encoded "/" again.
-std::string fileFilterRules(const std::string& bundlePath, const std::string& containerPath) {
+// except those below the bundle or (with `withContainer`) the container; then any with an encoded
+// "/" again.
+std::string fileFilterRules(const std::string& bundlePath, const std::string& containerPath, bool withContainer) {
     auto allow = [](const std::string& path) {
         return Json{{"trigger", {{"url-filter", prefixPattern(folderUrl(path))}, {"url-filter-is-case-sensitive", true}}},
                     {"action", {{"type", "ignore-previous-rules"}}}};
     };
-    const Json rules = Json::array({
-        {{"trigger", {{"url-filter", "^file:"}}}, {"action", {{"type", "block"}}}},
-        allow(bundlePath),
-        allow(containerPath),
-        {{"trigger", {{"url-filter", "^file:.*%2[fF]"}}}, {"action", {{"type", "block"}}}},
-    });
+    Json rules = Json::array({{{"trigger", {{"url-filter", "^file:"}}}, {"action", {{"type", "block"}}}}, allow(bundlePath)});
+    if (withContainer) rules.push_back(allow(containerPath));
+    rules.push_back({{"trigger", {{"url-filter", "^file:.*%2[fF]"}}}, {"action", {{"type", "block"}}}});
     return rules.dump();
+}
+
+// Whether the file link guard (FileLinkGuard.h) can be loaded: it is there, in the build tree, a
+// loadable library with the engine's entry point. Checked once per process; without it the
+// container's files are not served at all (see legacyFileFilter), and the log says why.
+bool fileLinkGuardLoads() {
+    static const bool loads = [] {
+        gchar* path = g_module_build_path(BRS_WEB_EXTENSIONS_DIR, fileLinkGuard::kModuleName);
+        GModule* module = g_module_open(path, static_cast<GModuleFlags>(G_MODULE_BIND_LAZY | G_MODULE_BIND_LOCAL));
+        gpointer entry = nullptr;
+        const bool found = module && g_module_symbol(module, "webkit_web_extension_initialize_with_user_data", &entry);
+        if (!found)
+            log(format("WebView: the file link guard cannot be loaded (%@): file pages of the older web view read no "
+                       "file of the app's container",
+                       module || !g_module_error() ? format("%@: no entry point", path) : g_module_error()));
+        if (module) g_module_close(module);
+        g_free(path);
+        return found;
+    }();
+    return loads;
+}
+
+// The file roots as the guard reads them.
+GVariant* fileRootsData() {
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE(fileLinkGuard::kRootsType));
+    for (const auto& root : WebFileRoots::roots())
+        g_variant_builder_add(&builder, "(^ay^ay)", root.path.c_str(), root.resolved.c_str());
+    return g_variant_builder_end(&builder);
+}
+
+// Hands the guard the file roots as they are when a web content process starts.
+void handOverFileRoots(WebKitWebContext* context, gpointer) {
+    webkit_web_context_set_web_extensions_initialization_user_data(context, fileRootsData());
 }
 
 }  // namespace
@@ -321,7 +356,7 @@ WebKitUserContentFilter* WebKitGtkContext::legacyFileFilter() {
     auto& cached = contexts().fileFilter;
     if (cached.filter && cached.bundle == bundle->path() && cached.container == container->root()) return cached.filter;
 
-    const std::string rules = fileFilterRules(bundle->path(), container->root());
+    const std::string rules = fileFilterRules(bundle->path(), container->root(), fileLinkGuardLoads());
     const std::string storePath = container->cachesPath() + "/WebKit/LegacyWebView/ContentRules";
     WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(storePath.c_str());
     GBytes* source = g_bytes_new(rules.data(), rules.size());
@@ -376,10 +411,18 @@ WebKitWebContext* WebKitGtkContext::legacy() {
     auto& legacy = contexts().legacy;
     if (!legacy.context) {
         legacy = ContextRef(makeContext("LegacyWebView", true));
+        webkit_web_context_set_web_extensions_directory(legacy.context, BRS_WEB_EXTENSIONS_DIR);
+        g_signal_connect(legacy.context, "initialize-web-extensions", G_CALLBACK(handOverFileRoots), nullptr);
         contexts().legacySchemes.clear();
         registerRoutedSchemes(legacy.context);
     }
     return legacy.context;
+}
+
+void WebKitGtkContext::sendFileRoots() {
+    if (WebKitWebContext* context = contexts().legacy.context)
+        webkit_web_context_send_message_to_all_extensions(
+            context, webkit_user_message_new(fileLinkGuard::kRootsMessage, fileRootsData()));
 }
 
 void WebKitGtkContext::routeSchemeToUrlLoading(const std::string& scheme) {

@@ -29,11 +29,18 @@ public:
     static WebKitWebContext* legacy();
     // The request filter that goes with the older kind's file access: `file:` loads only below the
     // main bundle and the current app container, and none with an encoded "/" (which the engine
-    // would read as a real one). Made once per bundle and container, waiting for the engine (at
-    // most kFileFilterLimit); nullptr when it cannot be made: then file pages get no file access.
-    // A borrowed reference, dropped by resetProcessState.
+    // would read as a real one). Below the container, the engine's module in each web content
+    // process cancels a load that leads out of one of the WebFileRoots; when that module cannot be
+    // loaded, the filter refuses every load of the container (with a log line). Made once per
+    // bundle and container, waiting for the engine (at most kFileFilterLimit); nullptr when it
+    // cannot be made: then file pages get no file access. A borrowed reference, dropped by
+    // resetProcessState.
     static WebKitUserContentFilter* legacyFileFilter();
     static constexpr auto kFileFilterLimit = std::chrono::seconds(5);
+
+    // Hands the current WebFileRoots to the running web content processes of the older kind
+    // (each new one gets them as it starts).
+    static void sendFileRoots();
 
     // The user agent the engine sends when nobody set another one.
     static const std::string& engineUserAgent();

@@ -125,6 +125,7 @@ public:
     // ---- Records
 
     const std::deque<std::string>& evaluatedScripts() const { return evaluatedScripts_; }
+    void forgetEvaluatedScripts() { evaluatedScripts_.clear(); }
     const std::deque<LoadRecord>& loads() const { return loads_; }
     const std::deque<DecisionRecord>& decisions() const { return decisions_; }
 

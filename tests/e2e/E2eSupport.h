@@ -106,13 +106,18 @@ inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds
     return platform::RunLoop::main().runUntil(done, limit);
 }
 
-// Waits until the display has mapped `widget` and GTK has laid it out at `expected` (a negative
-// width or height is not compared): GTK lays widgets out on a later frame than the model's change.
-inline ::testing::AssertionResult laidOutAt(GtkWidget* widget, GdkRectangle expected) {
+// Waits until the display has mapped the widget that `find` gives and GTK has laid it out at
+// `expected` (a negative width or height is not compared): GTK lays widgets out on a later frame
+// than the model's change. The widget is looked up again at each step: the display may make a
+// screen's widgets anew while it settles.
+inline ::testing::AssertionResult laidOutAt(const std::function<GtkWidget*()>& find, GdkRectangle expected) {
     GtkAllocation box{-1, -1, -1, -1};
+    bool mapped = false;
     const bool laidOut = waitFor([&] {
         platform::GtkDisplay::sync();
-        if (!gtk_widget_get_mapped(widget)) return false;
+        GtkWidget* widget = find();
+        mapped = widget && gtk_widget_get_mapped(widget);
+        if (!mapped) return false;
         gtk_widget_get_allocation(widget, &box);
         return box.x == expected.x && box.y == expected.y && (expected.width < 0 || box.width == expected.width) &&
                (expected.height < 0 || box.height == expected.height);
@@ -121,7 +126,10 @@ inline ::testing::AssertionResult laidOutAt(GtkWidget* widget, GdkRectangle expe
     return ::testing::AssertionFailure() << "laid out at " << box.x << "," << box.y << " " << box.width << "x"
                                          << box.height << ", expected " << expected.x << "," << expected.y << " "
                                          << expected.width << "x" << expected.height
-                                         << (gtk_widget_get_mapped(widget) ? "" : " (not mapped)");
+                                         << (mapped ? "" : " (not mapped)");
+}
+inline ::testing::AssertionResult laidOutAt(GtkWidget* widget, GdkRectangle expected) {
+    return laidOutAt([widget] { return widget; }, expected);
 }
 
 }  // namespace e2e

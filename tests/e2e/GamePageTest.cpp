@@ -6,6 +6,7 @@
 
 #include "app/RealPlatform.h"
 #include "platform/core/FileManager.h"
+#include "platform/core/SqliteCopy.h"
 #include "platform/ui/Application.h"
 #include "tests/e2e/E2eApp.h"
 #include "tests/support/WholeAppHarness.h"
@@ -70,6 +71,13 @@ bool holdsText(const std::string& file, const std::string& text) {
     return platform::FileManager::contentsOfFile(file, UINT64_MAX).value_or("").find(wide) != std::string::npos;
 }
 
+// Whether the database, read as one consistent state as a backup reads it, holds the text: bytes
+// in its write-ahead log are not yet a state a reader sees.
+bool databaseHolds(const std::string& database, const std::string& text, const std::string& scratch) {
+    platform::FileManager::removeItem(scratch);
+    return !platform::copySqliteDatabase(database, scratch) && holdsText(scratch, text);
+}
+
 // One run of the app on `container` (copied in before launch when given).
 class AppRun {
 public:
@@ -123,10 +131,10 @@ TEST(GamePageTest, EverythingAtOnceAnsweredWithoutAFreezeAndKeptAcrossRuns) {
         EXPECT_EQ(user.messages(), (std::vector<std::string>{"right after a command"}));
 
         // The engine writes its copy on its own time (later on a busy machine): back up once the
-        // value is in its database or the database's log.
+        // value is in what a reader of its database sees.
         auto& log = first.app().log();
         const std::string original = first.app().containerPath() + "/Library/Caches/file__0.localstorage";
-        EXPECT_TRUE(e2e::waitFor([&] { return holdsText(original, "seven") || holdsText(original + "-wal", "seven"); }));
+        EXPECT_TRUE(e2e::waitFor([&] { return databaseHolds(original, "seven", first.app().root() + "/seen.db"); }));
         first.app().viewController()->webViewEngine()->evaluateJavaScript("backUp()", nullptr);
         EXPECT_TRUE(first.saw("answered Backed up: localStorage database"));
 

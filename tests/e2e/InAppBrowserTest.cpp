@@ -248,20 +248,25 @@ TEST_F(InAppBrowserTest, TheWindowsCloseButtonClosesIt) {
     ASSERT_TRUE(heard("loadstop"));
     auto window = plugin()->inAppBrowserViewController();
     ASSERT_TRUE(window);
-    GtkWidget* close = nullptr;
-    ASSERT_TRUE(e2e::waitFor([&] {
+    // The display may make the window's widgets anew while it settles: each is looked up at its use.
+    const auto closeButton = [&]() -> GtkWidget* {
         for (GtkWidget* widget : platform::GtkDisplay::widgetsForView(*window->toolbar()))
             if (GTK_IS_BUTTON(widget) && gtk_widget_get_mapped(widget) &&
                 gtk_button_get_label(GTK_BUTTON(widget)) == window->closeButton()->displayTitle())
-                close = widget;
-        return close != nullptr;
-    })) << "the close button is not on screen";
+                return widget;
+        return nullptr;
+    };
+    ASSERT_TRUE(e2e::waitFor([&] { return closeButton() != nullptr; })) << "the close button is not on screen";
     // The window's gray background shows below its page, behind the address and the toolbar.
-    const auto background = platform::GtkDisplay::widgetsForView(*window->view());
-    ASSERT_EQ(background.size(), 1u);
+    const auto background = [&]() -> GtkWidget* {
+        const auto widgets = platform::GtkDisplay::widgetsForView(*window->view());
+        return widgets.size() == 1 ? widgets[0] : nullptr;
+    };
     const int pageBottom = static_cast<int>(window->webView()->frame().maxY());
     EXPECT_TRUE(
-        e2e::laidOutAt(background[0], {0, pageBottom, -1, static_cast<int>(window->view()->bounds().maxY()) - pageBottom}));
+        e2e::laidOutAt(background, {0, pageBottom, -1, static_cast<int>(window->view()->bounds().maxY()) - pageBottom}));
+    GtkWidget* close = nullptr;
+    ASSERT_TRUE(e2e::waitFor([&] { return (close = closeButton()) != nullptr; })) << "the close button left the screen";
     gtk_button_clicked(GTK_BUTTON(close));
     ASSERT_TRUE(heard("exit"));
     EXPECT_FALSE(plugin()->inAppBrowserViewController());

@@ -15,8 +15,11 @@ const char* const kPage = R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><style>body { margin: 0; height: 100vh; }</style></head><body>
 <script>
   window.events = [];
+  window.marks = 0;
   ['mousedown', 'mouseup', 'click', 'dblclick', 'contextmenu'].forEach(function (type) {
-    document.addEventListener(type, function (e) { events.push(type + e.button); });
+    document.addEventListener(type, function (e) {
+      if (e.button === 1) { if (type === 'mouseup') marks++; } else events.push(type + e.button);
+    });
   });
 </script>
 </body></html>
@@ -77,11 +80,15 @@ protected:
     }
     static void pause(std::chrono::milliseconds time) { e2e::waitFor([] { return false; }, time); }
 
-    // What the page heard of `gesture`.
+    // What the page heard of `gesture`: read once the page has heard a middle click after it (the
+    // engine hands mouse events to the page in order, and no gate holds the middle button).
     std::string heard(const std::function<void()>& gesture) {
         page("window.events = []");
+        const std::string marks = page("String(marks)");
         gesture();
-        pause(300ms);
+        post(GDK_BUTTON_PRESS, GDK_BUTTON_MIDDLE);
+        post(GDK_BUTTON_RELEASE, GDK_BUTTON_MIDDLE);
+        EXPECT_TRUE(e2e::waitFor([&] { return page("String(marks)") != marks; })) << "the page heard no mark";
         return page("events.join(' ')");
     }
     // Presses `button` on the page for `hold`.

@@ -44,6 +44,15 @@ void BridgePage::startTrigger() {
     trigger_();
 }
 
+void BridgePage::forgetRecords() {
+    answers_.clear();
+    answerOrder_.clear();
+    scripts_.clear();
+    events_.clear();
+    otherScripts_.clear();
+    callbackErrors_.clear();
+}
+
 std::string BridgePage::takeQueuedCommands() {
     if (queue_.empty()) return {};
     platform::Json batch = platform::Json::array();

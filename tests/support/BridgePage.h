@@ -95,6 +95,8 @@ public:
 
     const std::vector<std::string>& evaluatedScripts() const { return scripts_; }
     void forgetEvaluatedScripts() { scripts_.clear(); }
+    // Forgets every answer, script and event seen so far (the queue and the callback counter stay).
+    void forgetRecords();
     const std::vector<std::string>& documentEvents() const { return events_; }
     // Scripts the model did not recognise (run inside the wrapper or alone).
     const std::vector<std::string>& otherScripts() const { return otherScripts_; }

@@ -28,9 +28,10 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 
 }  // namespace
 
-ContainerHarness::ContainerHarness() {
+ContainerHarness::ContainerHarness(const std::function<void(AppHarness&)>& configure) {
     app_.feature("File", "BRSFile", true)
         .preference("iosExtraFileSystems", "library,library-nosync,documents,documents-nosync,cache,bundle");
+    if (configure) configure(app_);
     app_.launch();
     bridge_.attach(*platform::SimulatedPage::of(*app_.viewController()->webView()));
     settle();
@@ -40,12 +41,15 @@ ContainerHarness::ContainerHarness() {
     writeFile(canary() + "/sub/kept.txt", "kept");
     canarySnapshot_ = snapshot();
 
-    for (int i = 0; i < kDeepLevels; ++i) deepPath_ += i == 0 ? "deep/d" : "/d";
+    deepPath_ = "deep";
+    for (int i = 1; i < kDeepLevels; ++i) deepPath_ += "/d";
     for (int i = 0; i < 2100; ++i) longPath_ += i == 0 ? "a" : "/a";
     reset();
 }
 
 void ContainerHarness::reset() {
+    bridge_.forgetRecords();
+    if (auto page = platform::SimulatedPage::of(*app_.viewController()->webView())) page->forgetEvaluatedScripts();
     for (const auto& folder : {documents(), temporary()}) {
         for (const auto& name : FileManager::contentsOfDirectory(folder).value_or(std::vector<std::string>{}))
             if (name != "deep" || folder != documents()) FileManager::removeItem(folder + "/" + name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,7 +14,8 @@ class SimulatedPage;
 
 // The app launched once over a real temporary container, for running real plugins on hostile input
 // (fuzz programs, tests). The container holds a fixture that `reset()` lays out anew between
-// inputs; next to the container lies a canary folder that no input may change.
+// inputs; next to the container lies a canary folder that no input may change. The app maps the
+// service File to the file plugin; `configure` may add more to the bundle before launch.
 //
 // The fixture, in Documents (the root of "persistent") and tmp (the root of "temporary"):
 //   file.txt, saves/slot.json    plain items
@@ -37,11 +39,12 @@ class ContainerHarness {
 public:
     static constexpr int kDeepLevels = 200;
 
-    ContainerHarness();
+    explicit ContainerHarness(const std::function<void(AppHarness&)>& configure = {});
     ContainerHarness(const ContainerHarness&) = delete;
     ContainerHarness& operator=(const ContainerHarness&) = delete;
 
-    // Lays the fixture out again (the deep folder only when it changed).
+    // Lays the fixture out again (the deep folder only when it changed) and forgets the answers and
+    // scripts the page has seen.
     void reset();
     // Sends the command to the service and waits (bounded) for its answer: nullopt when none came.
     std::optional<BridgeAnswer> call(const std::string& service, const std::string& action, platform::Json arguments);

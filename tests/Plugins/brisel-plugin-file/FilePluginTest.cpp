@@ -8,7 +8,9 @@
 #include "platform/core/Base64.h"
 #include "platform/core/FileManager.h"
 #include "platform/core/UrlLoading.h"
+#include "platform/web/WebFileRoots.h"
 #include "tests/Plugins/brisel-plugin-file/FileTestSupport.h"
+#include "tests/support/ContainerHarness.h"
 
 using namespace filetest;
 using platform::FileManager;
@@ -64,6 +66,14 @@ TEST(FileRegistryTest, DefaultFileSystemsInTheirOrder) {
     const Answer free = app.call("getFreeDiskSpace");
     EXPECT_EQ(free.status, 1);
     EXPECT_GT(std::stoull(free.message.get<std::string>()), 0u);
+
+    // The older web view's own loads are held to the roots in the container, not to "bundle" or "root".
+    std::set<std::string> webRoots;
+    for (const auto& root : platform::WebFileRoots::roots()) webRoots.insert(root.path);
+    const std::string container = app.app.containerPath();
+    EXPECT_EQ(webRoots, (std::set<std::string>{container + "/tmp", app.documents(), app.library(),
+                                               app.library() + "/NoCloud", app.documents() + "/NoCloud",
+                                               app.library() + "/Caches"}));
 }
 
 TEST(FileRegistryTest, PersistentLocations) {
@@ -491,6 +501,21 @@ TEST_F(FilePluginTest, WritesReplaceFromThePositionOn) {
     EXPECT_EQ(contentOf(app.documents() + "/abcdef.txt"), "ax");
     EXPECT_EQ(call("truncate", {kPersistent + "/missing.txt", 2}), (Answer{1, 0}));
     EXPECT_FALSE(FileManager::fileExists(app.documents() + "/missing.txt"));
+}
+
+// The deep folder of the hostile-input container: its shorthand names the folder that holds the
+// leaf, the service reads through all its levels, and a reset keeps the folder when it is intact.
+TEST(FileContainerTest, TheDeepFolderIsWhereItsShorthandPoints) {
+    ContainerHarness container;
+    const auto leaf = container.call("File", "readAsText", {"$p/$d/leaf.txt", "UTF-8", 0, -1});
+    ASSERT_TRUE(leaf);
+    EXPECT_EQ(leaf->message, "leaf");
+    struct stat before {};
+    ASSERT_EQ(::stat((container.documents() + "/deep").c_str(), &before), 0);
+    container.reset();
+    struct stat after {};
+    ASSERT_EQ(::stat((container.documents() + "/deep").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
 }  // namespace
