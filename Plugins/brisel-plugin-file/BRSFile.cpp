@@ -14,6 +14,7 @@
 #include "platform/core/Process.h"
 #include "platform/core/Text.h"
 #include "platform/core/UrlLoading.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "shell/BRSCommandDelegate.h"
 #include "shell/BRSSettings.h"
 
@@ -94,7 +95,7 @@ void BRSFile::pluginInitialize() {
             "\"library\" (for new applications) or \"compatibility\" (for compatibility with previous versions)");
     }
 
-    registerFilesystem(std::make_shared<BRSAssetLibraryFilesystem>("assets-library"));
+    registerFilesystem(std::make_shared<BRSAssetLibraryFilesystem>(std::string(platform::kPhotoLibraryScheme)));
     registerExtraFileSystems(getExtraFileSystemsPreference(), getAvailableFileSystems());
 }
 
