@@ -5,6 +5,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Url.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/SimulatedDevice.h"
 
@@ -37,7 +38,7 @@ bool prepareRealPlatform(const RealPlatformOptions& options) {
     if (platform::installWebKitGtkBackend()) {
         // The app's own schemes that its older web view loads through the URL loading.
         platform::WebKitGtkContext::routeSchemeToUrlLoading("brsfile");
-        platform::WebKitGtkContext::routeSchemeToUrlLoading("assets-library");
+        platform::WebKitGtkContext::routeSchemeToUrlLoading(std::string(platform::kPhotoLibraryScheme));
         platform::GtkDisplay::start();
         return true;
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Plugins/in-app-browser/BRSInAppBrowser.h"
+#include "Plugins/in-app-browser/BRSInAppBrowserWire.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/core/Url.h"
 
@@ -10,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::quietLog();
     const std::string input(fuzz::text(data, size));
     // The input as the whole URL, and as the path of a URL with a valid callback id.
-    for (const std::string& text : {input, "vek-iab://InAppBrowser1/" + input}) {
+    for (const std::string& text : {input, std::string(BRSInAppBrowserWire::kReturnScheme) + "://InAppBrowser1/" + input}) {
         const auto url = platform::Url::parse(text);
         if (!url) continue;
         const auto answer = BRSInAppBrowser::returnUrlAnswer(*url);

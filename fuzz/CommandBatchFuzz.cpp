@@ -20,11 +20,11 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/ui/Application.h"
 #include "shell/BRSCollections.h"
-#include "shell/BRSCommandDelegateImpl.h"
 #include "shell/BRSInvokedUrlCommand.h"
 #include "shell/BRSPlugin.h"
 #include "shell/BRSPluginResult.h"
-#include "shell/BRSViewController.h"
+#include "shell/internal/BRSCommandDelegateImpl.h"
+#include "shell/internal/BRSViewController.h"
 #include "tests/support/ContainerHarness.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // The bridge's texts on the wire between the shell and the page script (app/www/brisel.js): the one
@@ -23,5 +24,13 @@ inline constexpr std::string_view kEventPrefix = "brisel.fireDocumentEvent('";
 inline constexpr std::string_view kCommandScheme = "vek";
 // The newer web view: the script message handler the page posts each command to.
 inline constexpr std::string_view kMessageHandlerName = "brisel";
+
+// The script that fires the document event `name`; `arguments` follow the name as they are
+// (", null, true", or nothing).
+inline std::string documentEventScript(std::string_view name, std::string_view arguments = {}) {
+    std::string script(kEventPrefix);
+    script.append(name).append("'").append(arguments).append(");");
+    return script;
+}
 
 }  // namespace BRSBridgeWire

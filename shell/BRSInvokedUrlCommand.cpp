@@ -1,5 +1,10 @@
 #include "shell/BRSInvokedUrlCommand.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
 #include "platform/core/Base64.h"
 
 using platform::Json;
@@ -10,6 +15,44 @@ namespace {
 std::optional<std::string> takeTextAt(Json& array, std::size_t index) {
     if (index < array.size() && array[index].is_string()) return std::move(array[index].get_ref<std::string&>());
     return std::nullopt;
+}
+
+// See int64ArgumentAtIndex.
+std::int64_t wholeNumber(const Json& value) {
+    constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+    if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        return number > static_cast<std::uint64_t>(kMax) ? kMax : static_cast<std::int64_t>(number);
+    }
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (std::isnan(number)) return 0;
+        if (number >= 9.2233720368547758e18) return kMax;
+        if (number <= -9.2233720368547758e18) return kMin;
+        return static_cast<std::int64_t>(number);
+    }
+    if (!value.is_string()) return 0;
+    std::string_view text = value.get_ref<const std::string&>();
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' ||
+                             text.front() == '\r' || text.front() == '\f' || text.front() == '\v'))
+        text.remove_prefix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    std::uint64_t magnitude = 0;
+    const std::uint64_t limit = negative ? static_cast<std::uint64_t>(kMax) + 1 : static_cast<std::uint64_t>(kMax);
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
+    }
+    if (negative) return magnitude == static_cast<std::uint64_t>(kMax) + 1 ? kMin : -static_cast<std::int64_t>(magnitude);
+    return static_cast<std::int64_t>(magnitude);
 }
 
 bool isOfClass(const Json& value, BRSValueClass valueClass) {
@@ -70,4 +113,24 @@ Json BRSInvokedUrlCommand::argumentAtIndex(std::size_t index, Json defaultValue,
     if (argument.is_null()) return defaultValue;
     if (expectedClass && !isOfClass(argument, *expectedClass)) return defaultValue;
     return argument;
+}
+
+std::int64_t BRSInvokedUrlCommand::int64ArgumentAtIndex(std::size_t index) const {
+    return index < arguments_.size() ? wholeNumber(arguments_[index]) : 0;
+}
+
+std::int32_t BRSInvokedUrlCommand::int32ArgumentAtIndex(std::size_t index) const {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(int64ArgumentAtIndex(index),
+                                                              std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+std::string BRSInvokedUrlCommand::textArgumentAtIndex(std::size_t index) const {
+    if (index >= arguments_.size() || !arguments_[index].is_string()) return "";
+    return arguments_[index].get<std::string>();
+}
+
+bool BRSInvokedUrlCommand::flagArgumentAtIndex(std::size_t index) const {
+    return index < arguments_.size() && arguments_[index].is_string() &&
+           arguments_[index].get_ref<const std::string&>() == "true";
 }

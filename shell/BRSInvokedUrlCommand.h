@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,18 @@ public:
     // directly to use a large byte buffer without copying it.
     platform::Json argumentAtIndex(std::size_t index, platform::Json defaultValue = nullptr,
                                    std::optional<BRSValueClass> expectedClass = std::nullopt) const;
+
+    // Typed readers: each reads the argument in place; past the end counts as null.
+    // A whole number: a number (booleans give 1 and 0, fractions are cut toward zero, NaN gives 0),
+    // or a text that begins with one after leading blanks (a sign, then digits); anything else is 0.
+    // Values beyond the range saturate.
+    std::int64_t int64ArgumentAtIndex(std::size_t index) const;
+    // The same, clamped to the 32-bit range.
+    std::int32_t int32ArgumentAtIndex(std::size_t index) const;
+    // The argument when it is a JSON string, otherwise "".
+    std::string textArgumentAtIndex(std::size_t index) const;
+    // Whether the argument is exactly the text "true".
+    bool flagArgumentAtIndex(std::size_t index) const;
 
     const platform::Json& arguments() const { return arguments_; }  // always an array
     const std::optional<std::string>& callbackId() const { return callbackId_; }

@@ -3,7 +3,10 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/core/Format.h"
+#include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/web/WebViewBackend.h"
 #include "shell/BRSNotifications.h"
 #include "shell/BRSPlugin.h"
 #include "shell/BRSPluginHost.h"
@@ -12,6 +15,11 @@ namespace {
 
 std::string_view documentPart(const std::string& text) {
     return std::string_view(text).substr(0, text.find_first_of("?#"));
+}
+
+// Whether two addresses name the same document (their texts without query and fragment agree).
+bool sameDocument(const platform::Url& a, const platform::Url& b) {
+    return documentPart(a.absoluteString()) == documentPart(b.absoluteString());
 }
 
 }  // namespace
@@ -45,6 +53,18 @@ std::optional<platform::Url> brsErrorPageUrl(const platform::Url& errorUrl, cons
     return platform::Url::parse("?error=" + escaped, errorUrl);
 }
 
-bool brsSameDocument(const platform::Url& a, const platform::Url& b) {
-    return documentPart(a.absoluteString()) == documentPart(b.absoluteString());
+std::optional<platform::Url> brsErrorPageAfterFailedLoad(const platform::Error& error,
+                                                         const std::optional<platform::Url>& errorUrl,
+                                                         const std::optional<platform::Url>& failedDocument,
+                                                         BRSErrorPageEscaping escaping) {
+    const std::string message = platform::format("Failed to load webpage with error: %@", error.description);
+    platform::log(message);
+    if (!errorUrl) return std::nullopt;
+    auto errorPage = brsErrorPageUrl(*errorUrl, message, escaping);
+    if (!errorPage) return std::nullopt;
+    platform::log(errorPage->absoluteString());
+
+    if (error.code == platform::kUrlErrorCancelled) return std::nullopt;
+    if (failedDocument && sameDocument(*failedDocument, *errorUrl)) return std::nullopt;
+    return errorPage;
 }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/Error.h"
 #include "platform/core/Url.h"
 #include "platform/core/UrlRequest.h"
 
@@ -34,8 +35,14 @@ enum class BRSErrorPageEscaping { UrlPathAllowed, Legacy };
 
 // The error page's address: "?error=<message escaped>" resolved against the error URL; nullopt when
 // that gives no URL.
-std::optional<platform::Url> brsErrorPageUrl(const platform::Url& errorUrl, const std::string& message,
-                                             BRSErrorPageEscaping escaping);
+[[nodiscard]] std::optional<platform::Url> brsErrorPageUrl(const platform::Url& errorUrl, const std::string& message,
+                                                           BRSErrorPageEscaping escaping);
 
-// Whether two addresses name the same document (their texts without query and fragment agree).
-bool brsSameDocument(const platform::Url& a, const platform::Url& b);
+// What both engines do after a failed load (once they have released the user-agent lock): log
+// "Failed to load webpage with error: <description>" and, with an error URL, the error page's
+// address; then give the error page to load. nullopt (nothing to load) without an error URL, for a
+// cancelled load (a newer one goes on) and when the document that failed is the error page itself
+// (loading it again would fail again, for ever).
+[[nodiscard]] std::optional<platform::Url> brsErrorPageAfterFailedLoad(
+    const platform::Error& error, const std::optional<platform::Url>& errorUrl,
+    const std::optional<platform::Url>& failedDocument, BRSErrorPageEscaping escaping);

@@ -21,8 +21,6 @@ using platform::log;
 
 namespace {
 
-constexpr long kCancelledCode = platform::kUrlErrorCancelled;
-
 // A pagination preference: its lower-cased word's place in the list; 0 when absent or unknown.
 template <std::size_t N>
 int paginationSetting(const BRSSettings& settings, std::string_view key, const std::array<std::string_view, N>& words) {
@@ -198,18 +196,7 @@ void BRSUIWebViewNavigationDelegate::webViewDidFinishLoad(platform::LegacyWebVie
 void BRSUIWebViewNavigationDelegate::didFailLoadWithError(platform::LegacyWebView& webView, const platform::Error& error) {
     const auto viewController = viewControllerOf(enginePlugin());
     if (viewController) viewController->userAgentLock().release();
-
-    const std::string message = format("Failed to load webpage with error: %@", error.description);
-    log(message);
-
-    const auto errorUrl = viewController ? viewController->errorURL() : std::nullopt;
-    if (!errorUrl) return;
-    const auto errorPage = brsErrorPageUrl(*errorUrl, message, BRSErrorPageEscaping::UrlPathAllowed);
-    if (!errorPage) return;
-    log(errorPage->absoluteString());
-
-    if (error.code == kCancelledCode) return;
-    // When the error page itself could not load, loading it again would fail again, for ever.
-    if (lastPageUrl_ && brsSameDocument(*lastPageUrl_, *errorUrl)) return;
-    webView.loadRequest(platform::UrlRequest(*errorPage));
+    const auto errorPage = brsErrorPageAfterFailedLoad(error, viewController ? viewController->errorURL() : std::nullopt,
+                                                       lastPageUrl_, BRSErrorPageEscaping::UrlPathAllowed);
+    if (errorPage) webView.loadRequest(platform::UrlRequest(*errorPage));
 }

@@ -8,11 +8,15 @@
 
 namespace {
 
-constexpr std::string_view kAssetsLibraryPrefix = "assets-library://";
 constexpr std::size_t kChunkSize = 1 << 20;
 
+// Whether the request's URL text begins with "<photo library scheme>://".
 bool isAssetsLibraryUrl(const platform::UrlRequest& request) {
-    return request.url && request.url->absoluteString().starts_with(kAssetsLibraryPrefix);
+    if (!request.url) return false;
+    std::string_view text = request.url->absoluteString();
+    if (!text.starts_with(platform::kPhotoLibraryScheme)) return false;
+    text.remove_prefix(platform::kPhotoLibraryScheme.size());
+    return text.starts_with("://");
 }
 
 }  // namespace

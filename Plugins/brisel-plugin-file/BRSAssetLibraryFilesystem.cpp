@@ -13,7 +13,9 @@ using platform::Json;
 
 namespace {
 
-constexpr std::size_t kLocalPrefixLength = 34;  // "brsfile://localhost/assets-library"
+// The length of "brsfile://localhost/assets-library", the local form's prefix.
+constexpr std::size_t kLocalPrefixLength = BRSFilesystemURL::kScheme.size() + std::string_view("://").size() +
+                                           BRSFilesystemURL::kHost.size() + 1 + platform::kPhotoLibraryScheme.size();
 
 BRSPluginResult::Ptr unsupported(const char* sentence) {
     return BRSPluginResult::resultWithStatusMessageAsString(BRSCommandStatusMalformedUrl, sentence);
@@ -26,7 +28,7 @@ std::optional<platform::Url> BRSAssetLibraryFilesystem::assetLibraryURLForLocalU
     if (url.url()->scheme() != BRSFilesystemURL::kScheme) return url.url();
     const std::string& text = url.url()->absoluteString();
     if (text.size() < kLocalPrefixLength) return std::nullopt;
-    return platform::Url::parse("assets-library:/" + text.substr(kLocalPrefixLength));
+    return platform::Url::parse(std::string(platform::kPhotoLibraryScheme) + ":/" + text.substr(kLocalPrefixLength));
 }
 
 std::optional<std::string> BRSAssetLibraryFilesystem::getMimeTypeFromPath(const std::optional<std::string>& path) {
@@ -35,7 +37,7 @@ std::optional<std::string> BRSAssetLibraryFilesystem::getMimeTypeFromPath(const 
 
 Json BRSAssetLibraryFilesystem::makeEntryForPath(const std::string& fullPath, bool isDirectory) {
     Json entry = entryRecord(fullPath, lastPathComponent(fullPath), isDirectory);
-    if (auto text = transformedUrlText(platform::Url::parse("assets-library:/" + fullPath))) entry["nativeURL"] = *text;
+    if (auto text = transformedUrlText(platform::Url::parse(std::string(platform::kPhotoLibraryScheme) + ":/" + fullPath))) entry["nativeURL"] = *text;
     return entry;
 }
 
@@ -145,7 +147,7 @@ void BRSAssetLibraryFilesystem::getFileMetadataForURL(const BRSFilesystemURL& ur
 
 std::optional<std::string> BRSAssetLibraryFilesystem::filesystemPathForURL(const BRSFilesystemURL& url) {
     std::string path;
-    if (url.url() && url.url()->scheme() == BRSFilesystemURL::kAssetsLibraryScheme)
+    if (url.url() && url.url()->scheme() == platform::kPhotoLibraryScheme)
         path = url.url()->path();
     else if (url.fullPath())
         path = *url.fullPath();

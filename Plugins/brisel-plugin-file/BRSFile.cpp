@@ -15,6 +15,7 @@
 #include "platform/core/RootFolder.h"
 #include "platform/core/Text.h"
 #include "platform/core/UrlLoading.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "platform/web/WebFileRoots.h"
 #include "shell/BRSCommandDelegate.h"
 #include "shell/BRSSettings.h"
@@ -96,7 +97,7 @@ void BRSFile::pluginInitialize() {
             "\"library\" (for new applications) or \"compatibility\" (for compatibility with previous versions)");
     }
 
-    registerFilesystem(std::make_shared<BRSAssetLibraryFilesystem>("assets-library"));
+    registerFilesystem(std::make_shared<BRSAssetLibraryFilesystem>(std::string(platform::kPhotoLibraryScheme)));
     registerExtraFileSystems(getExtraFileSystemsPreference(), getAvailableFileSystems());
 }
 

@@ -1,7 +1,5 @@
 // The page actions of the file plugin.
-#include <algorithm>
-#include <cmath>
-#include <limits>
+#include <span>
 #include <unicode/utf8.h>
 
 #include "Plugins/brisel-plugin-file/BRSFile.h"
@@ -20,51 +18,6 @@ using platform::FileManager;
 using platform::Json;
 
 namespace {
-
-// A number argument: a number (booleans too), or a text that begins with one after leading
-// blanks; anything else is 0. Out-of-range values saturate.
-std::int64_t int64Argument(const Json& value) {
-    constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
-    constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
-    if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        return number > static_cast<std::uint64_t>(kMax) ? kMax : static_cast<std::int64_t>(number);
-    }
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    if (value.is_number_float()) {
-        const double number = value.get<double>();
-        if (std::isnan(number)) return 0;
-        if (number >= 9.2233720368547758e18) return kMax;
-        if (number <= -9.2233720368547758e18) return kMin;
-        return static_cast<std::int64_t>(number);
-    }
-    if (!value.is_string()) return 0;
-    std::string_view text = value.get_ref<const std::string&>();
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' ||
-                             text.front() == '\r' || text.front() == '\f' || text.front() == '\v'))
-        text.remove_prefix(1);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    std::uint64_t magnitude = 0;
-    const std::uint64_t limit = negative ? static_cast<std::uint64_t>(kMax) + 1 : static_cast<std::uint64_t>(kMax);
-    for (char c : text) {
-        if (c < '0' || c > '9') break;
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
-    }
-    if (negative) return magnitude == static_cast<std::uint64_t>(kMax) + 1 ? kMin : -static_cast<std::int64_t>(magnitude);
-    return static_cast<std::int64_t>(magnitude);
-}
-
-std::int32_t int32Argument(const Json& value) {
-    const auto number = int64Argument(value);
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(number, std::numeric_limits<std::int32_t>::min(),
-                                                               std::numeric_limits<std::int32_t>::max()));
-}
 
 bool isValidUtf8(std::span<const std::uint8_t> bytes) {
     const auto length = static_cast<std::int64_t>(bytes.size());
@@ -168,8 +121,8 @@ void BRSFile::withFileSystem(const BRSInvokedUrlCommand& command, Operation oper
 // --- file systems and folders
 
 void BRSFile::requestFileSystem(const BRSInvokedUrlCommand& command) {
-    const std::int32_t type = int32Argument(command.argumentAtIndex(0));
-    const std::int64_t size = int64Argument(command.argumentAtIndex(1));
+    const std::int32_t type = command.int32ArgumentAtIndex(0);
+    const std::int64_t size = command.int64ArgumentAtIndex(1);
     const auto all = fileSystems();
     if (type < 0 || static_cast<std::size_t>(type) >= all->size()) {
         platform::log("No filesystem of type requested");
@@ -400,8 +353,8 @@ void BRSFile::readAs(const BRSInvokedUrlCommand& command, ReadKind kind) {
     // readAsText: 0 URL, 1 encoding, 2 start, 3 end; the others: 0 URL, 1 start, 2 end.
     const std::size_t first = kind == ReadKind::Text ? 2 : 1;
     const auto url = fileSystemURLforArg(command.argumentAtIndex(0));
-    const std::int64_t start = int64Argument(command.argumentAtIndex(first));
-    const std::int64_t end = int64Argument(command.argumentAtIndex(first + 1));
+    const std::int64_t start = command.int64ArgumentAtIndex(first);
+    const std::int64_t end = command.int64ArgumentAtIndex(first + 1);
     auto fileSystem = filesystemForURL(url);
     if (!fileSystem) return send(BRSFileSystem::ioError(BRSFileErrorNotFound), command);
     auto delegate = commandDelegate();
@@ -426,7 +379,7 @@ void BRSFile::readAs(const BRSInvokedUrlCommand& command, ReadKind kind) {
 
 void BRSFile::truncate(const BRSInvokedUrlCommand& command) {
     withFileSystem(command, [&](BRSFileSystem& fileSystem, const BRSFilesystemURL& url) {
-        const auto position = static_cast<std::uint64_t>(int64Argument(command.argumentAtIndex(1)));
+        const auto position = static_cast<std::uint64_t>(command.int64ArgumentAtIndex(1));
         send(fileSystem.truncateFileAtURL(url, position), command);
     });
 }
@@ -453,7 +406,7 @@ void BRSFile::write(const BRSInvokedUrlCommand& command) {
         const auto url = self->fileSystemURLforArg(command.argumentAtIndex(0));
         const auto fileSystem = self->filesystemForURL(url);
         if (!fileSystem) return callback(BRSFileSystem::ioError(BRSFileErrorNotFound));
-        const auto position = static_cast<std::uint64_t>(int64Argument(command.argumentAtIndex(2)));
+        const auto position = static_cast<std::uint64_t>(command.int64ArgumentAtIndex(2));
         callback(fileSystem->writeToFileAtURL(url, bytes, position));
         });
     });

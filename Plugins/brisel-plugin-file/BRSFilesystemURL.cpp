@@ -41,7 +41,7 @@ std::optional<std::string> BRSFilesystemURL::filesystemNameForLocalURI(const pla
         if (components.size() > 1) return std::move(components[1]);
         return std::nullopt;
     }
-    if (url.scheme() == kAssetsLibraryScheme) return std::string(kAssetsLibraryScheme);
+    if (url.scheme() == platform::kPhotoLibraryScheme) return std::string(platform::kPhotoLibraryScheme);
     return std::nullopt;
 }
 
@@ -53,9 +53,11 @@ std::optional<std::string> BRSFilesystemURL::fullPathForLocalURI(const platform:
         const auto slash = path->size() > 1 ? path->find('/', 1) : std::string::npos;
         return slash == std::string::npos ? std::string() : path->substr(slash);
     }
-    if (url.scheme() == kAssetsLibraryScheme) {
+    if (url.scheme() == platform::kPhotoLibraryScheme) {
+        // What follows "<scheme>:/".
+        const std::size_t prefixLength = platform::kPhotoLibraryScheme.size() + 2;
         const std::string& text = url.absoluteString();
-        return text.size() > 16 ? text.substr(16) : std::string();
+        return text.size() > prefixLength ? text.substr(prefixLength) : std::string();
     }
     return std::nullopt;
 }

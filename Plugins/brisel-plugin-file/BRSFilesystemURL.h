@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/core/Url.h"
+#include "platform/photos/PhotoLibrary.h"
 
 // The parsed form of a file-system URL, "brsfile://localhost/<file system>/<full path>", or of a
 // photo-library URL ("assets-library://..."), which names the file system "assets-library".
@@ -13,7 +14,6 @@ class BRSFilesystemURL {
 public:
     static constexpr std::string_view kScheme = "brsfile";
     static constexpr std::string_view kHost = "localhost";
-    static constexpr std::string_view kAssetsLibraryScheme = "assets-library";
 
     // Text that is not a well-formed URL gives a record with no URL, no name and no full path.
     static BRSFilesystemURL fileSystemURLWithString(std::string_view text);

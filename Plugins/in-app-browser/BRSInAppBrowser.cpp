@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Plugins/in-app-browser/BRSInAppBrowserWire.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
@@ -21,32 +22,9 @@
 
 using platform::Json;
 using platform::Url;
+using namespace BRSInAppBrowserWire;
 
 namespace {
-
-constexpr std::string_view kBridgeBootstrap =
-    "(function(d){_brsIframeBridge=d.getElementById('_brsIframeBridge');if(!_brsIframeBridge) {var e = "
-    "_brsIframeBridge = d.createElement('iframe');e.id='_brsIframeBridge'; "
-    "e.style.display='none';d.body.appendChild(e);}})(document)";
-
-constexpr std::string_view kScriptCodeWithCallback =
-    "_brsIframeBridge.src='vek-iab://%@/'+encodeURIComponent(JSON.stringify([eval(%%@)]));";
-constexpr std::string_view kScriptFileWithCallback =
-    "(function(d) { var c = d.createElement('script'); c.src = %%@; c.onload = function() { "
-    "_brsIframeBridge.src='vek-iab://%@'; }; d.body.appendChild(c); })(document)";
-constexpr std::string_view kScriptFile =
-    "(function(d) { var c = d.createElement('script'); c.src = %@; d.body.appendChild(c); })(document)";
-constexpr std::string_view kStyleCodeWithCallback =
-    "(function(d) { var c = d.createElement('style'); c.innerHTML = %%@; c.onload = function() { "
-    "_brsIframeBridge.src='vek-iab://%@'; }; d.body.appendChild(c); })(document)";
-constexpr std::string_view kStyleCode =
-    "(function(d) { var c = d.createElement('style'); c.innerHTML = %@; d.body.appendChild(c); })(document)";
-constexpr std::string_view kStyleFileWithCallback =
-    "(function(d) { var c = d.createElement('link'); c.rel='stylesheet'; c.type='text/css'; c.href = %%@; "
-    "c.onload = function() { _brsIframeBridge.src='vek-iab://%@'; }; d.body.appendChild(c); })(document)";
-constexpr std::string_view kStyleFile =
-    "(function(d) { var c = d.createElement('link'); c.rel='stylesheet', c.type='text/css'; c.href = %@; "
-    "d.body.appendChild(c); })(document)";
 
 constexpr const char* kCallbackIdPattern = "^InAppBrowser[0-9]{1,10}$";
 constexpr const char* kNoCallback = "INVALID";
@@ -385,7 +363,7 @@ std::optional<bool> BRSInAppBrowser::shouldStartLoadWithRequest(platform::Legacy
     const Url& url = *request->url;
     const bool topLevel = request->mainDocumentUrl && url == *request->mainDocumentUrl;
     const auto scheme = url.scheme().value_or("");
-    if (scheme == "vek-iab") return answerReturnUrl(url);
+    if (scheme == BRSInAppBrowserWire::kReturnScheme) return answerReturnUrl(url);
     if (scheme == "itms-appss" || scheme == "itms-apps") {
         webView.stopLoading();
         openInSystem(url);

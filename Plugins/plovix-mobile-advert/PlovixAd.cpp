@@ -5,19 +5,6 @@
 #include "shell/BRSCommandDelegate.h"
 #include "shell/BRSInvokedUrlCommand.h"
 
-namespace {
-
-// The argument at the position as text: "" for anything that is not a JSON string, and past the end.
-std::string text(const BRSInvokedUrlCommand& command, std::size_t index) {
-    const auto& arguments = command.arguments();
-    if (index >= arguments.size() || !arguments[index].is_string()) return "";
-    return arguments[index].get<std::string>();
-}
-
-bool flag(const std::string& value) { return value == "true"; }
-
-}  // namespace
-
 PlovixAd::~PlovixAd() {
     bannerAD_.reset();
     interstitialAD_.reset();
@@ -66,12 +53,12 @@ std::shared_ptr<CommandPromise> PlovixAd::promiseFor(const BRSInvokedUrlCommand&
 void PlovixAd::Configure(const BRSInvokedUrlCommand& command) {
     auto promise = promiseFor(command);
     if (!promise) return;
-    std::string applicationId = text(command, 0);
-    const std::string publisherId = text(command, 1);
-    const std::string privacyUrl = text(command, 2);
-    const bool adFree = flag(text(command, 3));
-    const std::string consentMode = text(command, 4);
-    const bool test = flag(text(command, 5));
+    std::string applicationId = command.textArgumentAtIndex(0);
+    const std::string publisherId = command.textArgumentAtIndex(1);
+    const std::string privacyUrl = command.textArgumentAtIndex(2);
+    const bool adFree = command.flagArgumentAtIndex(3);
+    const std::string consentMode = command.textArgumentAtIndex(4);
+    const bool test = command.flagArgumentAtIndex(5);
     if (applicationId.empty()) return promise->reject("Application ID not specified");
     if (publisherId.empty()) return promise->reject("Publisher ID not specified");
     if (privacyUrl.empty()) return promise->reject("Privacy URL not specified");
@@ -90,7 +77,7 @@ void PlovixAd::RequestConsent(const BRSInvokedUrlCommand& command) {
 void PlovixAd::SetUserPersonalisation(const BRSInvokedUrlCommand& command) {
     auto promise = promiseFor(command);
     if (!promise) return;
-    const std::string word = text(command, 0);
+    const std::string word = command.textArgumentAtIndex(0);
     if (!userConsent_) return;
     userConsent_->setPersonalisation(word, promise);
 }
@@ -98,9 +85,9 @@ void PlovixAd::SetUserPersonalisation(const BRSInvokedUrlCommand& command) {
 void PlovixAd::CreateBannerAdvert(const BRSInvokedUrlCommand& command) {
     auto promise = promiseFor(command);
     if (!promise) return;
-    const std::string unitId = text(command, 0);
-    const std::string sizeName = text(command, 1);
-    const bool test = flag(text(command, 2));
+    const std::string unitId = command.textArgumentAtIndex(0);
+    const std::string sizeName = command.textArgumentAtIndex(1);
+    const bool test = command.flagArgumentAtIndex(2);
     if (unitId.empty()) return promise->reject("Unit ID not specified");
     if (sizeName.empty()) return promise->reject("Ad size not specified");
     const auto request = createRequest(test);
@@ -128,8 +115,8 @@ template <typename Advert>
 void PlovixAd::createFullScreenAdvert(const BRSInvokedUrlCommand& command, std::shared_ptr<Advert>& field) {
     auto promise = promiseFor(command);
     if (!promise) return;
-    const std::string unitId = text(command, 0);
-    const bool test = flag(text(command, 1));
+    const std::string unitId = command.textArgumentAtIndex(0);
+    const bool test = command.flagArgumentAtIndex(1);
     if (unitId.empty()) return promise->reject("Unit ID not specified");
     auto advert = Advert::create(*createRequest(test), std::move(promise), unitId);
     field = std::move(advert);  // the new one loads before the earlier one goes

@@ -254,22 +254,12 @@ void BRSWKWebViewEngine::didFailNavigation(platform::WebView&, const std::shared
 void BRSWKWebViewEngine::handleLoadFailure(const std::shared_ptr<platform::Navigation>& navigation,
                                            const platform::Error& error) {
     releaseUserAgentLock();
-    const std::string message = format("Failed to load webpage with error: %@", error.description);
-    log(message);
-
-    auto controller = viewController();
-    auto errorUrl = controller ? controller->errorURL() : std::nullopt;
-    if (!errorUrl) return;
-    auto url = brsErrorPageUrl(*errorUrl, message, BRSErrorPageEscaping::Legacy);
-    if (!url) return;
-    log(url->absoluteString());
-
-    // A cancelled load was superseded by a newer one, which goes on.
-    if (error.code == platform::kUrlErrorCancelled) return;
-    // An error page that fails itself would otherwise be loaded again and again.
+    const auto controller = viewController();
     const auto failedRequest = navigation ? navigation->request() : nullptr;
-    if (failedRequest && failedRequest->url && brsSameDocument(*failedRequest->url, *errorUrl)) return;
-    if (engineWebView_) engineWebView_->loadRequest(platform::UrlRequest(*url));
+    const auto errorPage = brsErrorPageAfterFailedLoad(error, controller ? controller->errorURL() : std::nullopt,
+                                                       failedRequest ? failedRequest->url : std::nullopt,
+                                                       BRSErrorPageEscaping::Legacy);
+    if (errorPage && engineWebView_) engineWebView_->loadRequest(platform::UrlRequest(*errorPage));
 }
 
 void BRSWKWebViewEngine::releaseUserAgentLock() {

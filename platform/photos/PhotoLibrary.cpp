@@ -156,7 +156,7 @@ void lookUp(const Url& url, const PhotoLibrary::ResultHandler& result, const Pho
     const auto query = url.query();
     const auto id = query ? queryValue(*query, "id") : std::nullopt;
     const auto ext = query ? queryValue(*query, "ext") : std::nullopt;
-    if (!folder || url.scheme() != "assets-library" || url.host() != "asset" || !id || !ext) {
+    if (!folder || url.scheme() != kPhotoLibraryScheme || url.host() != "asset" || !id || !ext) {
         result(nullptr);
         return;
     }
@@ -196,7 +196,7 @@ void PhotoLibrary::assetForUrl(const Url& url, ResultHandler result, FailureHand
 Url PhotoLibrary::urlForItem(const PhotoLibraryItem& item) {
     const std::string ext = toUpper(extensionOf(filenameOf(item)));
     const std::string encodedExt = percentEncode(ext, kQueryValueAllowed);
-    return *Url::parse("assets-library://asset/asset." + encodedExt + "?id=" +
+    return *Url::parse(std::string(kPhotoLibraryScheme) + "://asset/asset." + encodedExt + "?id=" +
                        percentEncode(item.identifier, kQueryValueAllowed) + "&ext=" + encodedExt);
 }
 

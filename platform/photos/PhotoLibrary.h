@@ -14,6 +14,9 @@
 
 namespace platform {
 
+// The scheme of the photo library's item URLs.
+inline constexpr std::string_view kPhotoLibraryScheme = "assets-library";
+
 enum class PhotoLibraryAuthorization { Authorized, Denied };
 
 // One item of the simulated library's manifest.

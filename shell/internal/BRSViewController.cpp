@@ -11,6 +11,7 @@
 #include "platform/core/UrlRequest.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/SimulatedDevice.h"
+#include "shell/BRSBridgeWire.h"
 #include "shell/BRSClassRegistry.h"
 #include "shell/BRSLocalStorage.h"
 #include "shell/BRSMainThread.h"
@@ -434,22 +435,22 @@ bool BRSViewController::checkAndReinitViewUrl() {
 
 void BRSViewController::onAppWillResignActive() {
     checkAndReinitViewUrl();
-    commandDelegate_->evalJs("brisel.fireDocumentEvent('resign');", false);
+    commandDelegate_->evalJs(BRSBridgeWire::documentEventScript("resign"), false);
 }
 
 void BRSViewController::onAppWillEnterForeground() {
     checkAndReinitViewUrl();
-    commandDelegate_->evalJs("brisel.fireDocumentEvent('resume');");
+    commandDelegate_->evalJs(BRSBridgeWire::documentEventScript("resume"));
 }
 
 void BRSViewController::onAppDidBecomeActive() {
     checkAndReinitViewUrl();
-    commandDelegate_->evalJs("brisel.fireDocumentEvent('active');");
+    commandDelegate_->evalJs(BRSBridgeWire::documentEventScript("active"));
 }
 
 void BRSViewController::onAppDidEnterBackground() {
     checkAndReinitViewUrl();
-    commandDelegate_->evalJs("brisel.fireDocumentEvent('pause', null, true);", false);
+    commandDelegate_->evalJs(BRSBridgeWire::documentEventScript("pause", ", null, true"), false);
 }
 
 void BRSViewController::didReceiveMemoryWarning() {

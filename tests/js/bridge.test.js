@@ -11,6 +11,8 @@ const vm = require('node:vm');
 const root = path.join(__dirname, '..', '..');
 const source = fs.readFileSync(path.join(root, 'app', 'www', 'brisel.js'), 'utf8');
 const contract = JSON.parse(fs.readFileSync(path.join(root, 'tests', 'fixtures', 'bridge-contract.json'), 'utf8'));
+// The older web view's page navigates here when it has queued commands.
+const trigger = contract.channels.commandUrl;
 
 // Message channels of the pages, closed at the end so that they do not keep the process alive.
 const openChannels = [];
@@ -59,7 +61,7 @@ function makePage({ newerEngine = false, readyState = 'complete', randomCounter 
     }
     // The native side reads a message as JSON (a nested ArrayBuffer, for one, reads as {}).
     const postMessage = (message) => { page.posted.push(JSON.parse(JSON.stringify(message))); };
-    if (newerEngine) window.webkit = { messageHandlers: { brisel: { postMessage } } };
+    if (newerEngine) window.webkit = { messageHandlers: { [contract.channels.messageHandler]: { postMessage } } };
     window.window = window;
     vm.createContext(window);
     // The callback counter starts at 0, so a service's first id is its name followed by 1.
@@ -202,7 +204,7 @@ test('older engine: one trigger per burst, and a fetch takes and clears the queu
     page.exec(() => {}, null, 'Echo', 'a', [1]);
     page.exec(null, null, 'Echo', 'b', [2]);
     page.exec(null, null, 'Echo', 'c', [3]);
-    assert.deepEqual(page.navigations, ['vek://ready']);
+    assert.deepEqual(page.navigations, [trigger]);
 
     assert.deepEqual(JSON.parse(page.run(contract.scripts.fetch)), [
         ['Echo1', 'Echo', 'a', [1]], ['INVALID', 'Echo', 'b', [2]], ['INVALID', 'Echo', 'c', [3]],
@@ -210,7 +212,7 @@ test('older engine: one trigger per burst, and a fetch takes and clears the queu
     assert.equal(page.run(contract.scripts.fetch), '');
 
     page.exec(null, null, 'Echo', 'd', []);
-    assert.deepEqual(page.navigations, ['vek://ready', 'vek://ready']);
+    assert.deepEqual(page.navigations, [trigger, trigger]);
 });
 
 test('a call made inside a callback is returned by the answer, without a trigger', () => {
@@ -226,7 +228,7 @@ test('a call made inside a callback is returned by the answer, without a trigger
 
     const returned = page.run(answer('Echo1', 1, '"x"', false));
     assert.deepEqual(JSON.parse(returned), [['INVALID', 'Echo', 'chained', ['x']]]);
-    assert.deepEqual(page.navigations, ['vek://ready']);
+    assert.deepEqual(page.navigations, [trigger]);
     assert.deepEqual(page.logs, ['Error in Success callbackId: Echo1: Error: page bug']);
     assert.equal(page.run(contract.scripts.fetch), '');
 
@@ -247,7 +249,7 @@ test('evaluations return what the page queued meanwhile', () => {
     const page = makePage();
     page.run(fill(contract.scripts.evalWrapper, "brisel.exec(null, null, 'Echo', 'a', []); throw 'boom';"));
     assert.deepEqual(page.logs, ['exception nativeEvalAndFetch : boom']);
-    assert.deepEqual(page.navigations, ['vek://ready']);
+    assert.deepEqual(page.navigations, [trigger]);
     assert.deepEqual(JSON.parse(page.run(contract.scripts.fetch)), [['INVALID', 'Echo', 'a', []]]);
 });
 
@@ -294,7 +296,7 @@ test('fireDocumentEvent runs the listeners before it returns', () => {
     const events = [];
     page.document.addEventListener('pause', (event) => events.push(event.type));
     page.document.addEventListener('resume', (event) => events.push(event.type + ':' + event.detail));
-    page.run("brisel.fireDocumentEvent('pause', null, true)");
+    page.run(fill(contract.scripts.event, 'pause', ', null, true'));
     assert.deepEqual(events, ['pause']);
     page.run("brisel.fireDocumentEvent('resume', {detail: 'x'})");
     assert.deepEqual(events, ['pause', 'resume:x']);
@@ -366,6 +368,6 @@ test('older engine: commands sent by answers that travelled together go out with
     assert.deepEqual(JSON.parse(page.run(batch(answer('Echo1', 1, '"x"', false), answer('Echo1', 1, '"y"', false)))),
         [['INVALID', 'Echo', 'waiting', []]]);
     await runTasks();
-    assert.deepEqual(page.navigations, ['vek://ready', 'vek://ready']);
+    assert.deepEqual(page.navigations, [trigger, trigger]);
     assert.deepEqual(JSON.parse(page.run(contract.scripts.fetch)), [['INVALID', 'Echo', 'chained', ['x']]]);
 });

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "tests/support/BridgeContract.h"
 #include "shell/BRSInvokedUrlCommand.h"
 
@@ -81,6 +85,60 @@ TEST(BRSInvokedUrlCommandTest, ArgumentAccessWithDefaultAndClass) {
     for (const auto& c : cases) {
         const Json value = command.argumentAtIndex(c.index, "d", c.valueClass);
         EXPECT_EQ(value != Json("d"), c.matches) << c.index << " " << static_cast<int>(c.valueClass);
+    }
+}
+
+TEST(BRSInvokedUrlCommandTest, TypedReaders) {
+    constexpr auto kMax64 = std::numeric_limits<std::int64_t>::max();
+    constexpr auto kMin64 = std::numeric_limits<std::int64_t>::min();
+    constexpr auto kMax32 = std::numeric_limits<std::int32_t>::max();
+    constexpr auto kMin32 = std::numeric_limits<std::int32_t>::min();
+    const struct {
+        const char* name;
+        Json argument;
+        std::int64_t int64;
+        std::int32_t int32;
+        std::string text;
+        bool flag;
+    } cases[] = {
+        {"true", true, 1, 1, "", false},
+        {"false", false, 0, 0, "", false},
+        {"whole number", 42, 42, 42, "", false},
+        {"negative position", -7, -7, -7, "", false},
+        {"fraction, cut toward zero", 3.9, 3, 3, "", false},
+        {"negative fraction", -3.9, -3, -3, "", false},
+        {"not a number", Json(std::nan("")), 0, 0, "", false},
+        {"float above the range", 1e19, kMax64, kMax32, "", false},
+        {"float below the range", -1e19, kMin64, kMin32, "", false},
+        {"unsigned above the range", std::numeric_limits<std::uint64_t>::max(), kMax64, kMax32, "", false},
+        {"64-bit, clamped to 32", 5000000000LL, 5000000000LL, kMax32, "", false},
+        {"negative 64-bit, clamped to 32", -5000000000LL, -5000000000LL, kMin32, "", false},
+        {"text beginning with a number", " \t\n12abc", 12, 12, " \t\n12abc", false},
+        {"negative text", "-5", -5, -5, "-5", false},
+        {"text with a plus", "+7px", 7, 7, "+7px", false},
+        {"text without a number", "abc", 0, 0, "abc", false},
+        {"empty text", "", 0, 0, "", false},
+        {"text above the range", "99999999999999999999", kMax64, kMax32, "99999999999999999999", false},
+        {"text of the lowest value", "-9223372036854775808", kMin64, kMin32, "-9223372036854775808", false},
+        {"text below the range", "-99999999999999999999", kMin64, kMin32, "-99999999999999999999", false},
+        {"the text true", "true", 0, 0, "true", true},
+        {"true in capitals", "TRUE", 0, 0, "TRUE", false},
+        {"null", nullptr, 0, 0, "", false},
+        {"array", Json::array({1}), 0, 0, "", false},
+        {"object", Json::object({{"a", 1}}), 0, 0, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BRSInvokedUrlCommand command(Json::array({c.argument}), "Echo1", "Echo", "echo");
+        EXPECT_EQ(command.int64ArgumentAtIndex(0), c.int64);
+        EXPECT_EQ(command.int32ArgumentAtIndex(0), c.int32);
+        EXPECT_EQ(command.textArgumentAtIndex(0), c.text);
+        EXPECT_EQ(command.flagArgumentAtIndex(0), c.flag);
+        // Past the end: the same as null.
+        EXPECT_EQ(command.int64ArgumentAtIndex(1), 0);
+        EXPECT_EQ(command.int32ArgumentAtIndex(1), 0);
+        EXPECT_EQ(command.textArgumentAtIndex(1), "");
+        EXPECT_FALSE(command.flagArgumentAtIndex(1));
     }
 }
 

@@ -147,45 +147,6 @@ TEST(UIWebViewEngineTest, BridgeNavigationRunsTheCommandsInsideTheDecision) {
     EXPECT_TRUE(votes.empty());
 }
 
-TEST(UIWebViewEngineTest, PluginVote) {
-    struct Case {
-        std::string name;
-        std::vector<std::string> voters;  // onload plugins, in configuration order
-        std::string url;
-        bool allowed;
-        std::vector<std::string> asked;
-        bool postedToOpenUrl;
-    } cases[] = {
-        {"no answer, file URL", {}, "file:///elsewhere/page.html", true, {}, false},
-        {"no answer, web URL", {}, "https://example.com/news", false, {}, true},
-        {"bridge word in capitals", {}, "VEK://ready", false, {}, true},
-        {"one YES", {"YesVoterA"}, "https://example.com/news", true, {"YesVoterA 0"}, false},
-        {"one NO among YESes", {"YesVoterA", "NoVoter", "YesVoterB"}, "https://example.com/news", false,
-         {"YesVoterA 0", "NoVoter 0"}, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::string> posted;
-        OlderEngineApp t;
-        for (const auto& voter : c.voters) t.app.feature(voter, voter, true);
-        t.launch().run();
-        platform::NotificationCenter::defaultCenter().addObserver(
-            BRSPluginHandleOpenURLNotification, nullptr,
-            [&](const platform::Notification& n) { posted.push_back(n.objectAs<platform::Url>()->absoluteString()); });
-        votes.clear();
-
-        t.page->navigate(*platform::Url::parse(c.url), platform::NavigationType::LinkActivated);
-        t.run();
-        EXPECT_EQ(t.page->decisions().back().action.request->url->absoluteString(), c.url);
-        EXPECT_EQ(t.lastDecision(), c.allowed);
-        EXPECT_EQ(votes, c.asked);
-        EXPECT_EQ(posted, c.postedToOpenUrl ? std::vector<std::string>{c.url} : std::vector<std::string>{});
-        EXPECT_EQ(std::count(t.bridge.evaluatedScripts().begin(), t.bridge.evaluatedScripts().end(),
-                             BridgePage::kFetchScript),
-                  0);
-    }
-}
-
 TEST(UIWebViewEngineTest, SettingsFromTheConfiguration) {
     OlderEngineApp t;
     t.app.preference("EnableViewportScale", "true")
@@ -253,50 +214,6 @@ TEST(UIWebViewEngineTest, SettingsDefaultsAndWords) {
             EXPECT_TRUE(view.scrollView()->bounces());
         }
     }
-}
-
-TEST(UIWebViewEngineTest, FailedLoadAndTheErrorPage) {
-    const std::string message = "Failed to load webpage with error: load failed";
-    const std::string query = "?error=Failed%20to%20load%20webpage%20with%20error:%20load%20failed";
-    struct Case {
-        std::string name;
-        bool errorUrl;
-        long code;
-        bool loadsErrorPage;
-    } cases[] = {
-        {"with ErrorUrl", true, -1004, true},
-        {"cancelled, with ErrorUrl", true, -999, false},
-        {"without ErrorUrl", false, -1004, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        OlderEngineApp t;
-        if (c.errorUrl) t.app.preference("ErrorUrl", "error.html").www("error.html", "<html>oops</html>");
-        t.launch(true).run();
-        t.play({Event::start(), Event::fail(c.code)});
-
-        const std::string errorPage = t.wwwUrl("error.html") + query;
-        EXPECT_TRUE(t.app.log().contains(message));
-        EXPECT_EQ(t.app.log().contains(errorPage), c.errorUrl);
-        EXPECT_EQ(t.app.viewController()->userAgentLock().token(), 0);
-        ASSERT_EQ(t.page->loads().size(), c.loadsErrorPage ? 2u : 1u);
-        if (c.loadsErrorPage) {
-            EXPECT_EQ(t.page->loads()[1].request->url->absoluteString(), errorPage);
-        }
-    }
-}
-
-TEST(UIWebViewEngineTest, ErrorPageThatFailsIsNotLoadedAgain) {
-    OlderEngineApp t;
-    t.app.preference("ErrorUrl", "error.html").www("error.html", "<html>oops</html>");
-    t.launch(true).run();
-    t.play({Event::start(), Event::fail(-1004)});
-    ASSERT_EQ(t.page->loads().size(), 2u);
-
-    t.run();
-    t.play({Event::start(), Event::fail(-1100)});
-    EXPECT_EQ(t.app.log().count("Failed to load webpage with error: load failed"), 2u);
-    EXPECT_EQ(t.page->loads().size(), 2u);
 }
 
 TEST(UIWebViewEngineTest, PageResetsFollowThePageLoadStateMachine) {

@@ -23,7 +23,6 @@
 #include "tests/support/TestEngine.h"
 #include "tests/support/TestPlugins.h"
 
-using platform::NavigationType;
 using platform::SimulatedPage;
 using platform::Url;
 
@@ -179,47 +178,6 @@ TEST_F(WKWebViewEngineTest, MessagesUnderAnotherNameOrFromASubFrameRunNothing) {
     EXPECT_EQ(bridge.answerCount(), 0u);
 }
 
-TEST_F(WKWebViewEngineTest, PluginsVoteOnEveryNavigation) {
-    launch();
-    std::vector<std::string> opened;
-    platform::NotificationCenter::defaultCenter().addObserver(
-        BRSPluginHandleOpenURLNotification, nullptr,
-        [&](const platform::Notification& n) { opened.push_back(n.objectAs<Url>()->absoluteString()); });
-    const std::string web = "https://game.example/next";
-    const std::string file = wwwUrl(app, "level.html");
-
-    struct Case {
-        std::optional<bool> a, b;
-        std::string url;
-        NavigationType type;
-        std::string frame;
-        bool allowed;
-        std::vector<std::string> asked;
-        bool posted;
-    } cases[] = {
-        {true, false, web, NavigationType::LinkActivated, "", false, {"VoterA 0 " + web, "VoterB 0 " + web}, false},
-        {false, true, web, NavigationType::LinkActivated, "", false, {"VoterA 0 " + web}, false},
-        {true, std::nullopt, web, NavigationType::FormSubmitted, "", true, {"VoterA 1 " + web, "VoterB 1 " + web}, false},
-        {std::nullopt, std::nullopt, web, NavigationType::Other, "", false, {"VoterA 5 " + web, "VoterB 5 " + web}, true},
-        {std::nullopt, std::nullopt, file, NavigationType::Reload, "", true, {"VoterA 3 " + file, "VoterB 3 " + file}, false},
-        {std::nullopt, false, web, NavigationType::Other, "advert-frame", false,
-         {"VoterA 5 " + web, "VoterB 5 " + web}, false},
-        {std::nullopt, std::nullopt, web, NavigationType::LinkActivated, "advert-frame", false,
-         {"VoterA 0 " + web, "VoterB 0 " + web}, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.url + " in frame '" + c.frame + "'");
-        Voter::votes() = {{"VoterA", c.a}, {"VoterB", c.b}};
-        Voter::journal().clear();
-        opened.clear();
-        page->navigate(*Url::parse(c.url), c.type, c.frame);
-        app.runUntilIdle();
-        EXPECT_EQ(page->decisions().back().allowed, c.allowed);
-        EXPECT_EQ(Voter::journal(), c.asked);
-        EXPECT_EQ(opened, c.posted ? std::vector<std::string>{c.url} : std::vector<std::string>{});
-    }
-}
-
 TEST_F(WKWebViewEngineTest, OnlyTheFirstFinishedLoadReleasesTheStartUpLock) {
     launch();
     EXPECT_EQ(app.viewController()->userAgentLock().token(), 0);
@@ -235,59 +193,6 @@ TEST_F(WKWebViewEngineTest, OnlyTheFirstFinishedLoadReleasesTheStartUpLock) {
     EXPECT_FALSE(granted);
     BRSUserAgentUtil::releaseLock(&other);
     EXPECT_TRUE(granted);
-}
-
-TEST_F(WKWebViewEngineTest, FailedLoadsShowTheErrorPage) {
-    launch([](AppHarness& harness) { harness.preference("ErrorUrl", "error.html").www("error.html", "oops"); }, false);
-    auto vc = app.viewController();
-    page->setHoldsLoads(true);
-    app.runUntilIdle();
-    ASSERT_EQ(vc->userAgentLock().token(), 1);
-
-    const std::string failure = "Failed to load webpage with error: load failed";
-    const std::string errorPage =
-        wwwUrl(app, "error.html") + "?error=Failed%20to%20load%20webpage%20with%20error:%20load%20failed";
-
-    // The start page fails: the lock is freed and the error page requested as it is (no read grant).
-    auto loads = page->loads().size();
-    page->play({SimulatedPage::LoadEvent::start(), SimulatedPage::LoadEvent::fail(-1004)});
-    app.runUntilIdle();
-    EXPECT_EQ(vc->userAgentLock().token(), 0);
-    EXPECT_EQ(app.log().count(failure), 1u);
-    EXPECT_EQ(app.log().count(errorPage), 1u);
-    ASSERT_EQ(page->loads().size(), loads + 1);
-    EXPECT_EQ(page->loads().back().kind, SimulatedPage::LoadKind::Request);
-    EXPECT_EQ(page->loads().back().request->url->absoluteString(), errorPage);
-
-    // The error page fails too: logged, but not loaded again.
-    loads = page->loads().size();
-    page->play({SimulatedPage::LoadEvent::start(), SimulatedPage::LoadEvent::fail(-1100)});
-    app.runUntilIdle();
-    EXPECT_EQ(app.log().count(failure), 2u);
-    EXPECT_EQ(page->loads().size(), loads);
-
-    // A load superseded by a newer one (-999): both lines, no error page.
-    Voter::votes() = {{"VoterA", true}};
-    engine->loadRequest(platform::UrlRequest(Url::parse("https://game.example/")));
-    app.runUntilIdle();
-    loads = page->loads().size();
-    page->play({SimulatedPage::LoadEvent::start(), SimulatedPage::LoadEvent::fail(-999)});
-    app.runUntilIdle();
-    EXPECT_EQ(app.log().count(failure), 3u);
-    EXPECT_EQ(app.log().count(errorPage), 3u);
-    EXPECT_EQ(page->loads().size(), loads);
-}
-
-TEST_F(WKWebViewEngineTest, FailedLoadWithoutErrorUrlOnlyLogs) {
-    launch({}, false);
-    page->setHoldsLoads(true);
-    app.runUntilIdle();
-    const auto loads = page->loads().size();
-    page->play({SimulatedPage::LoadEvent::start(), SimulatedPage::LoadEvent::fail(-1004)});
-    app.runUntilIdle();
-    EXPECT_TRUE(app.log().contains("Failed to load webpage with error: load failed"));
-    EXPECT_EQ(page->loads().size(), loads);
-    EXPECT_EQ(app.viewController()->userAgentLock().token(), 0);
 }
 
 TEST_F(WKWebViewEngineTest, ComingToTheForegroundReloadsAnEmptyPage) {

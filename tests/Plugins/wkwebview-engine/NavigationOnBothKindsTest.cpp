@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/core/NotificationCenter.h"
+#include "platform/web/SimulatedPage.h"
+#include "shell/BRSClassRegistry.h"
+#include "shell/BRSNotifications.h"
+#include "shell/BRSPlugin.h"
+#include "shell/BRSUserAgentUtil.h"
+#include "shell/internal/BRSViewController.h"
+#include "shell/BRSWebViewEngineProtocol.h"
+#include "tests/support/AppHarness.h"
+#include "tests/support/BridgePage.h"
+
+using platform::NavigationType;
+using platform::SimulatedPage;
+using platform::Url;
+using Event = SimulatedPage::LoadEvent;
+
+namespace {
+
+// A plugin that votes as the test says and notes every question: "<class name> <type> <url>".
+class Voter : public BRSPlugin {
+public:
+    static std::map<std::string, std::optional<bool>>& votes() {
+        static std::map<std::string, std::optional<bool>> table;
+        return table;
+    }
+    static std::vector<std::string>& journal() {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    std::optional<bool> shouldOverrideLoadWithRequest(const platform::UrlRequest& request, int type) override {
+        journal().push_back(className() + " " + std::to_string(type) + " " + request.url->absoluteString());
+        return votes()[className()];
+    }
+};
+
+enum class Kind { Older, Newer };
+
+// The app on one web view kind, with three voters started at launch (A, B, then C) and the bridge
+// page behind its web view.
+struct KindApp {
+    AppHarness app;
+    BridgePage bridge;
+    std::shared_ptr<SimulatedPage> page;
+
+    // holdLoads: the start page (and every later load) waits for the test to play its events.
+    explicit KindApp(Kind kind, const std::function<void(AppHarness&)>& configure = {}, bool holdLoads = false) {
+        Voter::votes().clear();
+        if (kind == Kind::Newer) app.preference("BriselWebViewEngine", "BRSWKWebViewEngine");
+        app.feature("VoterA", "VoterA", true).feature("VoterB", "VoterB", true).feature("VoterC", "VoterC", true);
+        app.beforeLaunch([] {
+            BRSClassRegistry::registerClass<Voter>("VoterA");
+            BRSClassRegistry::registerClass<Voter>("VoterB");
+            BRSClassRegistry::registerClass<Voter>("VoterC");
+        });
+        if (configure) configure(app);
+        app.launch();
+        page = SimulatedPage::of(*app.viewController()->webView());
+        page->setHoldsLoads(holdLoads);
+        bridge.attach(*page);
+        app.runUntilIdle();
+        Voter::journal().clear();
+    }
+    std::string wwwUrl(const std::string& file) const {
+        return Url::fileUrl(app.bundlePath() + "/www/" + file).absoluteString();
+    }
+    void play(std::vector<Event> events) {
+        page->play(std::move(events));
+        app.runUntilIdle();
+    }
+};
+
+constexpr Kind kKinds[] = {Kind::Older, Kind::Newer};
+
+const char* nameOf(Kind kind) { return kind == Kind::Older ? "older kind" : "newer kind"; }
+
+TEST(NavigationOnBothKindsTest, PluginsVoteOnEveryNavigation) {
+    const std::string web = "https://game.example/next";
+    const std::string file = "file:///elsewhere/page.html";
+    const std::string bridgeWordInCapitals = "VEK://ready";
+    const std::optional<bool> none;
+    struct Case {
+        const char* name;
+        std::optional<bool> a, b, c;
+        std::string url;
+        NavigationType type;
+        std::string frame;
+        bool allowed;
+        std::vector<std::string> asked;
+        bool handedToSystem;
+    } cases[] = {
+        {"no answer, file URL", none, none, none, file, NavigationType::LinkActivated, "", true,
+         {"VoterA 0 " + file, "VoterB 0 " + file, "VoterC 0 " + file}, false},
+        {"no answer, web URL", none, none, none, web, NavigationType::LinkActivated, "", false,
+         {"VoterA 0 " + web, "VoterB 0 " + web, "VoterC 0 " + web}, true},
+        {"bridge word in capitals", none, none, none, bridgeWordInCapitals, NavigationType::LinkActivated, "", false,
+         {"VoterA 0 " + bridgeWordInCapitals, "VoterB 0 " + bridgeWordInCapitals,
+          "VoterC 0 " + bridgeWordInCapitals},
+         true},
+        {"one yes", true, none, none, web, NavigationType::LinkActivated, "", true,
+         {"VoterA 0 " + web, "VoterB 0 " + web, "VoterC 0 " + web}, false},
+        {"one no among yeses", true, false, true, web, NavigationType::LinkActivated, "", false,
+         {"VoterA 0 " + web, "VoterB 0 " + web}, false},
+        {"a no after a yes", false, true, none, web, NavigationType::LinkActivated, "", false, {"VoterA 0 " + web},
+         false},
+        {"yes on a form", true, none, none, web, NavigationType::FormSubmitted, "", true,
+         {"VoterA 1 " + web, "VoterB 1 " + web, "VoterC 1 " + web}, false},
+        {"no answer, other", none, none, none, web, NavigationType::Other, "", false,
+         {"VoterA 5 " + web, "VoterB 5 " + web, "VoterC 5 " + web}, true},
+        {"no answer, reload of a file", none, none, none, file, NavigationType::Reload, "", true,
+         {"VoterA 3 " + file, "VoterB 3 " + file, "VoterC 3 " + file}, false},
+        {"a frame's no", none, false, none, web, NavigationType::Other, "advert-frame", false,
+         {"VoterA 5 " + web, "VoterB 5 " + web}, false},
+        {"a frame's link, no answer", none, none, none, web, NavigationType::LinkActivated, "advert-frame", false,
+         {"VoterA 0 " + web, "VoterB 0 " + web, "VoterC 0 " + web}, true},
+    };
+    for (const Kind kind : kKinds) {
+        SCOPED_TRACE(nameOf(kind));
+        KindApp t(kind);
+        std::vector<std::string> handed;
+        platform::NotificationCenter::defaultCenter().addObserver(
+            BRSPluginHandleOpenURLNotification, nullptr,
+            [&](const platform::Notification& n) { handed.push_back(n.objectAs<Url>()->absoluteString()); });
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            Voter::votes() = {{"VoterA", c.a}, {"VoterB", c.b}, {"VoterC", c.c}};
+            Voter::journal().clear();
+            handed.clear();
+            t.page->navigate(*Url::parse(c.url), c.type, c.frame);
+            t.app.runUntilIdle();
+            EXPECT_EQ(t.page->decisions().back().action.request->url->absoluteString(), c.url);
+            EXPECT_EQ(t.page->decisions().back().allowed, c.allowed);
+            EXPECT_EQ(Voter::journal(), c.asked);
+            EXPECT_EQ(handed, c.handedToSystem ? std::vector<std::string>{c.url} : std::vector<std::string>{});
+        }
+        // No vote made the older kind fetch commands.
+        EXPECT_EQ(std::count(t.bridge.evaluatedScripts().begin(), t.bridge.evaluatedScripts().end(),
+                             BridgePage::kFetchScript),
+                  0);
+    }
+}
+
+TEST(NavigationOnBothKindsTest, FailedLoadsAndTheErrorPage) {
+    const std::string failure = "Failed to load webpage with error: load failed";
+    const std::string query = "?error=Failed%20to%20load%20webpage%20with%20error:%20load%20failed";
+    struct Case {
+        const char* name;
+        bool errorUrl;
+        long code;
+        bool loadsErrorPage;
+    } cases[] = {
+        {"with ErrorUrl", true, -1004, true},
+        {"cancelled, with ErrorUrl", true, -999, false},
+        {"without ErrorUrl", false, -1004, false},
+    };
+    for (const Kind kind : kKinds) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(nameOf(kind)) + ", " + c.name);
+            KindApp t(
+                kind,
+                [&](AppHarness& app) {
+                    if (c.errorUrl) app.preference("ErrorUrl", "error.html").www("error.html", "<html>oops</html>");
+                },
+                true);
+            const auto vc = t.app.viewController();
+            const std::string errorPage = t.wwwUrl("error.html") + query;
+            ASSERT_EQ(vc->userAgentLock().token(), 1);
+            auto loads = t.page->loads().size();
+
+            // The start page fails: the lock is freed and the error page requested as it is.
+            t.play({Event::start(), Event::fail(c.code)});
+            EXPECT_EQ(t.app.log().count(failure), 1u);
+            EXPECT_EQ(t.app.log().count(errorPage), c.errorUrl ? 1u : 0u);
+            EXPECT_EQ(vc->userAgentLock().token(), 0);
+            ASSERT_EQ(t.page->loads().size(), loads + (c.loadsErrorPage ? 1 : 0));
+            if (!c.loadsErrorPage) continue;
+            EXPECT_EQ(t.page->loads().back().kind, SimulatedPage::LoadKind::Request);
+            EXPECT_EQ(t.page->loads().back().request->url->absoluteString(), errorPage);
+
+            // The error page fails too: logged, but not loaded again.
+            loads = t.page->loads().size();
+            t.play({Event::start(), Event::fail(-1100)});
+            EXPECT_EQ(t.app.log().count(failure), 2u);
+            EXPECT_EQ(t.page->loads().size(), loads);
+
+            // A later load the app asked for, superseded by a newer one (-999): both lines, no error page.
+            Voter::votes() = {{"VoterA", true}};
+            static_cast<void>(vc->webViewEngine()->loadRequest(platform::UrlRequest(Url::parse("https://game.example/"))));
+            t.app.runUntilIdle();
+            loads = t.page->loads().size();
+            t.play({Event::start(), Event::fail(-999)});
+            EXPECT_EQ(t.app.log().count(failure), 3u);
+            EXPECT_EQ(t.app.log().count(errorPage), 3u);
+            EXPECT_EQ(t.page->loads().size(), loads);
+        }
+    }
+}
+
+}  // namespace
