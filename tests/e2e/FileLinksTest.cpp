@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Plugins/brisel-plugin-file/BRSFile.h"
 #include "platform/core/FileManager.h"
 #include "tests/e2e/E2eApp.h"
 
@@ -23,7 +24,7 @@ std::string stateOf(const std::string& path) {
 // page's first call to it, while the process runs.
 void checkLinkLoads(bool fileAtLaunch) {
     e2e::Watchdog watchdog;
-    e2e::App app("BRSUIWebViewEngine", [&](AppHarness& harness) { harness.feature("File", "BRSFile", fileAtLaunch); });
+    e2e::App app("BRSUIWebViewEngine", [&](AppHarness& harness) { harness.registerClass<BRSFile>("BRSFile").feature("File", "BRSFile", fileAtLaunch); });
     if (!app.waitForPage("window.ready")) {
         for (const auto& line : app.harness().log().lines()) std::fprintf(stderr, "log: %s\n", line.c_str());
         FAIL() << "deviceready did not fire";
