@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +25,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "bench/EngineBench.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"
@@ -416,15 +416,6 @@ private:
     std::shared_ptr<BRSWebViewEngineProtocol> engine_;
 };
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void setDefault(const char* name, const std::string& value) {
-    if (!std::getenv(name)) setenv(name, value.c_str(), 0);
-}
-
 // Rates per second of one side in each round, and each round's ratio of the shell's time to its.
 struct Series {
     std::vector<double> one, burst, oneRatios, burstRatios;
@@ -500,40 +491,25 @@ std::optional<FileFigures> measureFiles(bool legacy) {
     return f;
 }
 
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     // Optional: the kind ("newer" or "older") and the measurement ("echo" or "files").
     const std::string only = argc > 1 ? argv[1] : "";
     const std::string what = argc > 2 ? argv[2] : "";
-    // The engine keeps its files in a folder of this run, never in the home folder.
-    const std::string runtime = makeTemporaryFolder();
-    setDefault("XDG_CACHE_HOME", runtime + "/cache");
-    setDefault("XDG_CONFIG_HOME", runtime + "/config");
-    setDefault("XDG_DATA_HOME", runtime + "/data");
-    setDefault("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    if (!platform::openGtkDisplay()) {
-        std::fprintf(stderr, "bench_bridge: no display (run it under xvfb-run -a)\n");
-        removeFolder(runtime);
-        return 1;
-    }
+    const std::string runtime = bench::startOnDisplay("bench_bridge");
+    if (runtime.empty()) return 1;
 
     std::printf("Round trips per second, page -> native -> page, WebKitGTK %u.%u.%u, %u processors "
                 "(median of %d interleaved rounds)\n",
                 webkit_get_major_version(), webkit_get_minor_version(), webkit_get_micro_version(),
                 std::thread::hardware_concurrency(), kRounds);
-    std::printf("load average before: %s\n", loadAverage().c_str());
+    std::printf("load average before: %s\n", bench::loadAverage().c_str());
     int status = 0;
     auto row = [](const std::string& label, const std::vector<double>& shell, const std::vector<double>& bare,
                   const std::vector<double>& ratios) {
-        std::printf("%-56s %12.0f %12.0f %6.0f%%\n", label.c_str(), median(shell), median(bare), 100.0 * median(ratios));
+        std::printf("%-56s %12.0f %12.0f %6.0f%%\n", label.c_str(), bench::median(shell), bench::median(bare),
+                    100.0 * bench::median(ratios));
     };
     if (what.empty() || what == "echo") {
         std::printf("%-56s %12s %12s %7s\n", "", "whole shell", "bare engine", "ratio");
@@ -571,11 +547,11 @@ int main(int argc, char** argv) {
                 continue;
             }
             std::printf("%-56s write %6.1f   read %6.1f\n", (std::string(name) + " kind").c_str(),
-                        median(figures->writeMs) / kFileMiB, median(figures->readMs) / kFileMiB);
+                        bench::median(figures->writeMs) / kFileMiB, bench::median(figures->readMs) / kFileMiB);
             std::fflush(stdout);
         }
     }
-    std::printf("load average after: %s\n", loadAverage().c_str());
+    std::printf("load average after: %s\n", bench::loadAverage().c_str());
     removeFolder(runtime);
     return status;
 }

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +21,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "bench/EngineBench.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Json.h"
 #include "platform/core/RunLoop.h"
@@ -222,22 +222,6 @@ private:
     std::shared_ptr<BRSWebViewEngineProtocol> engine_;
 };
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void setDefault(const char* name, const std::string& value) {
-    if (!std::getenv(name)) setenv(name, value.c_str(), 0);
-}
-
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -245,21 +229,13 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
     if (counts.empty()) counts = {0, 200, 1000};
 
-    const std::string runtime = makeTemporaryFolder();
-    setDefault("XDG_CACHE_HOME", runtime + "/cache");
-    setDefault("XDG_CONFIG_HOME", runtime + "/config");
-    setDefault("XDG_DATA_HOME", runtime + "/data");
-    setDefault("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    if (!platform::openGtkDisplay()) {
-        std::fprintf(stderr, "bench_frame: no display (run it under xvfb-run -a)\n");
-        removeFolder(runtime);
-        return 1;
-    }
+    const std::string runtime = bench::startOnDisplay("bench_frame");
+    if (runtime.empty()) return 1;
     std::printf("Frames per second of a WebGL game page with N console commands per frame, WebKitGTK %u.%u.%u, "
                 "%u processors (median of %d rounds, the kinds taking turns)\n",
                 webkit_get_major_version(), webkit_get_minor_version(), webkit_get_micro_version(),
                 std::thread::hardware_concurrency(), kRounds);
-    std::printf("load average before: %s\n", loadAverage().c_str());
+    std::printf("load average before: %s\n", bench::loadAverage().c_str());
 
     // fps[legacy][n]: one figure per round.
     std::map<bool, std::map<int, std::vector<double>>> fps;
@@ -289,9 +265,9 @@ int main(int argc, char** argv) {
 
     std::printf("%-14s %12s %12s %14s\n", "N per frame", "older fps", "newer fps", "newer / older");
     for (const int n : counts)
-        std::printf("%-14d %12.1f %12.1f %13.0f%%\n", n, median(fps[true][n]), median(fps[false][n]),
-                    100.0 * median(ratios[n]));
-    std::printf("load average after: %s\n", loadAverage().c_str());
+        std::printf("%-14d %12.1f %12.1f %13.0f%%\n", n, bench::median(fps[true][n]), bench::median(fps[false][n]),
+                    100.0 * bench::median(ratios[n]));
+    std::printf("load average after: %s\n", bench::loadAverage().c_str());
     removeFolder(runtime);
     return 0;
 }

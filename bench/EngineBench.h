@@ -1,0 +1,46 @@
+#pragma once
+// What the benchmarks on the real web engine share: their start on a display, the machine's load
+// and the median of their rounds.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/web-gtk/WebKitGtk.h"
+#include "tests/support/platform/TempFolder.h"
+
+namespace bench {
+
+inline double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The load averages over 1, 5 and 15 minutes, as the kernel gives them.
+inline std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// Keeps the engine's files in a new folder of this run (never in the home folder), unless the
+// environment names its own, and opens the display. The folder's path, or empty (with a message
+// that names `program`, the folder removed) when there is no display.
+inline std::string startOnDisplay(const char* program) {
+    const std::string runtime = makeTemporaryFolder();
+    const auto setDefault = [](const char* name, const std::string& value) { setenv(name, value.c_str(), 0); };
+    setDefault("XDG_CACHE_HOME", runtime + "/cache");
+    setDefault("XDG_CONFIG_HOME", runtime + "/config");
+    setDefault("XDG_DATA_HOME", runtime + "/data");
+    setDefault("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    if (platform::openGtkDisplay()) return runtime;
+    std::fprintf(stderr, "%s: no display (run it under xvfb-run -a)\n", program);
+    removeFolder(runtime);
+    return {};
+}
+
+}  // namespace bench
