@@ -17,7 +17,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -379,13 +378,6 @@ private:
 
 // ---- The whole shell
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class ShellApp : public Side {
 public:
     explicit ShellApp(bool legacy) {
@@ -394,7 +386,7 @@ public:
             .feature("File", "BRSFile")
             .www("index.html", std::string("<!DOCTYPE html><meta charset='utf-8'><script src='brisel.js'></script>"
                                            "<script>") + kMeasure + kShellSend + kFiles + "</script>")
-            .www("brisel.js", readFile(std::string(BRS_SOURCE_DIR) + "/app/www/brisel.js"))
+            .www("brisel.js", bench::readFile(std::string(BRS_SOURCE_DIR) + "/app/www/brisel.js"))
             .beforeLaunch([] {
                 registerTestPlugins();
                 platform::setClock(nullptr);  // the engine runs in real time

@@ -1,11 +1,12 @@
 #pragma once
-// What the benchmarks on the real web engine share: their start on a display, the machine's load
-// and the median of their rounds.
+// What the benchmarks on the real web engine share: their start on a display, the machine's load,
+// the median of their rounds and the reading of the page's files.
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,14 @@ inline std::string loadAverage() {
     std::string one, five, fifteen;
     in >> one >> five >> fifteen;
     return one + " " + five + " " + fifteen;
+}
+
+// The whole file (a page's script), read as it is.
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 // Keeps the engine's files in a new folder of this run (never in the home folder), unless the

@@ -14,7 +14,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -160,20 +159,13 @@ const char* kPage = R"(<!DOCTYPE html>
 </body></html>
 )";
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class GameApp {
 public:
     explicit GameApp(bool legacy) {
         if (!legacy) app_.preference("BriselWebViewEngine", "BRSWKWebViewEngine");
         app_.feature("Console", "BRSLogger")
             .www("index.html", kPage)
-            .www("brisel.js", readFile(std::string(BRS_SOURCE_DIR) + "/app/www/brisel.js"))
+            .www("brisel.js", bench::readFile(std::string(BRS_SOURCE_DIR) + "/app/www/brisel.js"))
             .beforeLaunch([] {
                 platform::setClock(nullptr);  // the engine runs in real time
                 platform::installWebKitGtkBackend();
