@@ -18,6 +18,7 @@
 #include "shell/BRSPluginResult.h"
 #include "shell/BRSUserAgentUtil.h"
 #include "shell/internal/BRSViewController.h"
+#include "tests/Plugins/wkwebview-engine/Voter.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/BridgePage.h"
 #include "tests/support/TestEngine.h"
@@ -27,33 +28,6 @@ using platform::SimulatedPage;
 using platform::Url;
 
 namespace {
-
-// A plugin that votes as the test says and notes every question and command in one journal.
-class Voter : public BRSPlugin {
-public:
-    static std::map<std::string, std::optional<bool>>& votes() {
-        static std::map<std::string, std::optional<bool>> table;
-        return table;
-    }
-    static std::vector<std::string>& journal() {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-
-    std::optional<bool> shouldOverrideLoadWithRequest(const platform::UrlRequest& request, int type) override {
-        journal().push_back(className() + " " + std::to_string(type) + " " + request.url->absoluteString());
-        return votes()[className()];
-    }
-
-    const ActionTable& actionTable() const override {
-        static const ActionTable table{action("note", &Voter::note)};
-        return table;
-    }
-    void note(const BRSInvokedUrlCommand& command) {
-        journal().push_back(className() + " ran " + command.callbackId().value_or("null"));
-        commandDelegate()->sendPluginResult(BRSPluginResult(BRSCommandStatusOK, "noted"), command.callbackId());
-    }
-};
 
 void registerVoters() {
     BRSClassRegistry::registerClass<Voter>("VoterA");

@@ -13,6 +13,7 @@
 #include "shell/BRSUserAgentUtil.h"
 #include "shell/internal/BRSViewController.h"
 #include "shell/BRSWebViewEngineProtocol.h"
+#include "tests/Plugins/wkwebview-engine/Voter.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/BridgePage.h"
 
@@ -22,23 +23,6 @@ using platform::Url;
 using Event = SimulatedPage::LoadEvent;
 
 namespace {
-
-// A plugin that votes as the test says and notes every question: "<class name> <type> <url>".
-class Voter : public BRSPlugin {
-public:
-    static std::map<std::string, std::optional<bool>>& votes() {
-        static std::map<std::string, std::optional<bool>> table;
-        return table;
-    }
-    static std::vector<std::string>& journal() {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-    std::optional<bool> shouldOverrideLoadWithRequest(const platform::UrlRequest& request, int type) override {
-        journal().push_back(className() + " " + std::to_string(type) + " " + request.url->absoluteString());
-        return votes()[className()];
-    }
-};
 
 enum class Kind { Older, Newer };
 
