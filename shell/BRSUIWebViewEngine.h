@@ -23,8 +23,8 @@ class BRSUIWebViewNavigationDelegate;
 class BRSUIWebViewEngine : public BRSPlugin, public BRSWebViewEngineProtocol {
 public:
     // Both return false: this engine has no navigation object.
-    bool loadRequest(const platform::UrlRequest& request) override;
-    bool loadHTMLString(const std::string& html, const std::optional<platform::Url>& baseURL) override;
+    [[nodiscard]] bool loadRequest(const platform::UrlRequest& request) override;
+    [[nodiscard]] bool loadHTMLString(const std::string& html, const std::optional<platform::Url>& baseURL) override;
     // Runs the script at once; the completion (when given) receives its text before this returns.
     void evaluateJavaScript(const std::string& script, EvaluationCompletion completion) override;
     // The address of the page shown; before the first page shows, the one being loaded (nullopt
@@ -32,7 +32,7 @@ public:
     std::optional<platform::Url> URL() const override;
     // Every request can be tried (a request always exists here; the URL may still be absent).
     bool canLoadRequest(const platform::UrlRequest& request) const override;
-    bool initWithFrame(const platform::Rect& frame) override;
+    [[nodiscard]] bool initWithFrame(const platform::Rect& frame) override;
     void updateWithInfo(const BRSWebViewEngineInfo& info) override;
     std::shared_ptr<platform::View> engineWebView() const override { return webView_; }
 

@@ -37,15 +37,17 @@ public:
 
     virtual ~BRSWebViewEngineProtocol() = default;
 
-    // Both return whether a load was started (the platform's navigation handle or nil).
-    virtual bool loadRequest(const platform::UrlRequest& request) = 0;
-    virtual bool loadHTMLString(const std::string& html, const std::optional<platform::Url>& baseURL) = 0;
+    // Both return whether a load was started (the platform's navigation handle or nil). The older
+    // kind's web view gives no handle, so its engine answers false for every load; a load that fails
+    // is reported to the navigation delegates with either kind.
+    [[nodiscard]] virtual bool loadRequest(const platform::UrlRequest& request) = 0;
+    [[nodiscard]] virtual bool loadHTMLString(const std::string& html, const std::optional<platform::Url>& baseURL) = 0;
     // The completion runs on the main thread (at once with the older engine, later with the newer).
     virtual void evaluateJavaScript(const std::string& script, EvaluationCompletion completion) = 0;
     virtual std::optional<platform::Url> URL() const = 0;
     virtual bool canLoadRequest(const platform::UrlRequest& request) const = 0;
     // Sets the engine up for a web view of this frame; false when it cannot work on this system.
-    virtual bool initWithFrame(const platform::Rect& frame) = 0;
+    [[nodiscard]] virtual bool initWithFrame(const platform::Rect& frame) = 0;
     virtual void updateWithInfo(const BRSWebViewEngineInfo& info) = 0;
     virtual std::shared_ptr<platform::View> engineWebView() const = 0;
 };

@@ -212,7 +212,7 @@ std::optional<std::string> BRSInAppBrowser::settingForKey(const std::string& key
 bool BRSInAppBrowser::isSystemUrl(const Url& url) { return url.host() == platform::kAppStoreWebHost; }
 
 void BRSInAppBrowser::openInBriselWebView(const Url& url, const std::string&) {
-    if (auto engine = webViewEngine()) engine->loadRequest(platform::UrlRequest(url));
+    if (auto engine = webViewEngine()) static_cast<void>(engine->loadRequest(platform::UrlRequest(url)));
 }
 
 void BRSInAppBrowser::openInSystem(const Url& url) {

@@ -43,7 +43,7 @@ bool autorotatesTo(const std::shared_ptr<BRSScreenOrientationDelegate>& delegate
 
 std::shared_ptr<BRSInAppBrowserViewController> BRSInAppBrowserViewController::create(
     std::string userAgent, std::string prevUserAgent, std::shared_ptr<BRSInAppBrowserOptions> options) {
-    auto window = std::make_shared<BRSInAppBrowserViewController>();
+    auto window = std::make_shared<BRSInAppBrowserViewController>(CreateKey());
     window->userAgent_ = std::move(userAgent);
     window->prevUserAgent_ = std::move(prevUserAgent);
     window->browserOptions_ = options ? std::move(options) : std::make_shared<BRSInAppBrowserOptions>();
@@ -185,7 +185,7 @@ void BRSInAppBrowserViewController::setCloseButtonTitle(const std::string& title
 
 void BRSInAppBrowserViewController::showLocationBar(bool show) {
     const bool visible = !addressLabel_->isHidden();
-    if (visible == show) return;  // nothing to change
+    if (visible == show) return;
     const bool toolbarVisible = !toolbar_->isHidden();
     const Rect bounds = view()->bounds();
     Rect webViewBounds = bounds;
@@ -205,7 +205,7 @@ void BRSInAppBrowserViewController::showLocationBar(bool show) {
 
 void BRSInAppBrowserViewController::showToolBar(bool show, const std::string& toolbarPosition) {
     const bool visible = !toolbar_->isHidden();
-    if (visible == show) return;  // nothing to change
+    if (visible == show) return;
     const bool labelVisible = !addressLabel_->isHidden();
     const Rect bounds = view()->bounds();
     Rect webViewBounds = bounds;

@@ -106,8 +106,14 @@ public:
     std::shared_ptr<BRSInAppBrowserNavigationDelegate> navigationDelegate() const { return navigationDelegate_.lock(); }
     void setNavigationDelegate(std::weak_ptr<BRSInAppBrowserNavigationDelegate> d) { navigationDelegate_ = std::move(d); }
 
-    // Use create().
-    BRSInAppBrowserViewController() = default;
+private:
+    // Only create() makes one: the key's type is private.
+    struct CreateKey {
+        explicit CreateKey() = default;
+    };
+
+public:
+    explicit BRSInAppBrowserViewController(CreateKey) {}
 
 private:
     void loadNow(const platform::UrlRequest& request);

@@ -17,13 +17,13 @@ platform::AdSize BannerAdvert::adSizeForName(const std::string& sizeName) {
     return platform::kAdSizeAdaptivePortrait;
 }
 
-BannerAdvert::BannerAdvert(platform::AdSize size) : banner_(std::make_shared<platform::BannerView>(size)) {}
+BannerAdvert::BannerAdvert(CreateKey, platform::AdSize size) : banner_(std::make_shared<platform::BannerView>(size)) {}
 
 std::shared_ptr<BannerAdvert> BannerAdvert::create(const platform::AdRequest& request,
                                                    const std::shared_ptr<platform::ViewController>& rootViewController,
                                                    Promise promise, const std::string& unitId,
                                                    const std::string& sizeName) {
-    auto advert = std::make_shared<BannerAdvert>(adSizeForName(sizeName));
+    auto advert = std::make_shared<BannerAdvert>(CreateKey(), adSizeForName(sizeName));
     advert->promise_ = std::move(promise);
     advert->banner_->setRootViewController(rootViewController);
     advert->banner_->setDelegate(advert);

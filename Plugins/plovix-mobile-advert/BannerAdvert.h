@@ -37,7 +37,14 @@ public:
     void bannerViewDidReceiveAd(platform::BannerView& banner) override;
     void bannerViewDidFailToReceiveAd(platform::BannerView& banner, const platform::Error& error) override;
 
-    explicit BannerAdvert(platform::AdSize size);  // use create()
+private:
+    // Only create() makes one: the key's type is private.
+    struct CreateKey {
+        explicit CreateKey() = default;
+    };
+
+public:
+    BannerAdvert(CreateKey, platform::AdSize size);
 
 private:
     std::shared_ptr<platform::BannerView> banner_;

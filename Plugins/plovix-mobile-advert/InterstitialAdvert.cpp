@@ -2,12 +2,12 @@
 
 #include "platform/ui/ViewController.h"
 
-InterstitialAdvert::InterstitialAdvert(Promise promise, const std::string& unitId)
+InterstitialAdvert::InterstitialAdvert(CreateKey, Promise promise, const std::string& unitId)
     : interstitial_(std::make_shared<platform::Interstitial>(unitId)), promise_(std::move(promise)) {}
 
 std::shared_ptr<InterstitialAdvert> InterstitialAdvert::create(const platform::AdRequest& request, Promise promise,
                                                                const std::string& unitId) {
-    auto advert = std::make_shared<InterstitialAdvert>(std::move(promise), unitId);
+    auto advert = std::make_shared<InterstitialAdvert>(CreateKey(), std::move(promise), unitId);
     advert->interstitial_->setDelegate(advert);
     advert->interstitial_->load(request);
     return advert;

@@ -32,7 +32,14 @@ public:
     void interstitialDidFailToReceiveAd(platform::Interstitial& ad, const platform::Error& error) override;
     void interstitialDidDismissScreen(platform::Interstitial& ad) override;
 
-    InterstitialAdvert(Promise promise, const std::string& unitId);  // use create()
+private:
+    // Only create() makes one: the key's type is private.
+    struct CreateKey {
+        explicit CreateKey() = default;
+    };
+
+public:
+    InterstitialAdvert(CreateKey, Promise promise, const std::string& unitId);
 
 private:
     // Resolves the pending promise, if any, with the text and empties it.

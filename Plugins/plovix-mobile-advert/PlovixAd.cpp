@@ -1,5 +1,6 @@
 #include "Plugins/plovix-mobile-advert/PlovixAd.h"
 
+#include "platform/consent/ConsentInformation.h"
 #include "platform/ui/SimulatedDevice.h"
 #include "platform/ui/ViewController.h"
 #include "shell/BRSCommandDelegate.h"
@@ -36,7 +37,7 @@ std::string PlovixAd::advertisingId() const {
 std::shared_ptr<platform::AdRequest> PlovixAd::createRequest(bool test) const {
     auto request = platform::AdRequest::request();
     if (test) request->setTestDevices({advertisingId()});
-    if (userConsent_ && userConsent_->status() == 1) {
+    if (userConsent_ && userConsent_->status() == platform::ConsentStatusNonPersonalized) {
         auto extras = std::make_shared<platform::AdNetworkExtras>();
         extras->setAdditionalParameters(platform::Json{{"npa", "1"}});
         request->registerAdNetworkExtras(std::move(extras));

@@ -4,7 +4,7 @@
 
 std::shared_ptr<VideoAdvert> VideoAdvert::create(const platform::AdRequest& request, Promise promise,
                                                  const std::string& unitId) {
-    auto advert = std::make_shared<VideoAdvert>(std::move(promise));
+    auto advert = std::make_shared<VideoAdvert>(CreateKey(), std::move(promise));
     auto& video = platform::RewardedVideo::shared();
     video.setDelegate(advert);  // an earlier VideoAdvert stops receiving the reports
     video.loadRequest(request, unitId);

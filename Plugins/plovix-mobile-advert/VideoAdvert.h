@@ -43,7 +43,14 @@ public:
     void rewardedVideoDidRewardUser(platform::RewardedVideo& video, const platform::AdReward& reward) override;
     void rewardedVideoDidClose(platform::RewardedVideo& video) override;
 
-    explicit VideoAdvert(Promise promise) : promise_(std::move(promise)) {}  // use create()
+private:
+    // Only create() makes one: the key's type is private.
+    struct CreateKey {
+        explicit CreateKey() = default;
+    };
+
+public:
+    VideoAdvert(CreateKey, Promise promise) : promise_(std::move(promise)) {}
 
 private:
     Promise promise_;

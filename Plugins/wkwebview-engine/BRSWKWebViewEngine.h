@@ -30,15 +30,15 @@ public:
     // --- BRSWebViewEngineProtocol
     // A file URL is loaded with read access to its folder; a request the engine cannot load shows
     // an error page instead.
-    bool loadRequest(const platform::UrlRequest& request) override;
-    bool loadHTMLString(const std::string& html, const std::optional<platform::Url>& baseURL) override;
+    [[nodiscard]] bool loadRequest(const platform::UrlRequest& request) override;
+    [[nodiscard]] bool loadHTMLString(const std::string& html, const std::optional<platform::Url>& baseURL) override;
     // Asynchronous: the completion runs on a later turn of the main run loop.
     void evaluateJavaScript(const std::string& script, EvaluationCompletion completion) override;
     std::optional<platform::Url> URL() const override;
     bool canLoadRequest(const platform::UrlRequest& request) const override;
     // Makes a first web view with the platform's default configuration; false when the platform
     // has no newer web view. The real one is built by pluginInitialize.
-    bool initWithFrame(const platform::Rect& frame) override;
+    [[nodiscard]] bool initWithFrame(const platform::Rect& frame) override;
     void updateWithInfo(const BRSWebViewEngineInfo& info) override;
     std::shared_ptr<platform::View> engineWebView() const override { return engineWebView_; }
 

@@ -13,7 +13,7 @@ class DecimalNumber {
 public:
     DecimalNumber() = default;  // zero
     // Text of the form [-]digits[.digits] (also ".5" and "5."); nullopt for anything else.
-    static std::optional<DecimalNumber> fromString(std::string_view text);
+    [[nodiscard]] static std::optional<DecimalNumber> fromString(std::string_view text);
 
     const std::string& description() const { return description_; }
     bool operator==(const DecimalNumber&) const = default;

@@ -132,7 +132,7 @@ std::shared_ptr<ConsentForm> ConsentForm::withPrivacyPolicyUrl(const Url& url) {
     ConsentInformation::shared().record("ConsentForm.make", Json{{"url", url.absoluteString()}});
     const auto scheme = url.scheme();
     if (!scheme || (*scheme != "http" && *scheme != "https")) return nullptr;
-    return std::make_shared<ConsentForm>(url);
+    return std::make_shared<ConsentForm>(CreateKey(), url);
 }
 
 void ConsentForm::load(LoadCompletion completion) {

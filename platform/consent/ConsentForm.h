@@ -45,7 +45,14 @@ public:
     static std::shared_ptr<ViewController> presentedForm();
     static bool choose(const std::string& choice);
 
-    explicit ConsentForm(Url url) : url_(std::move(url)) {}  // use withPrivacyPolicyUrl
+private:
+    // Only withPrivacyPolicyUrl() makes one: the key's type is private.
+    struct CreateKey {
+        explicit CreateKey() = default;
+    };
+
+public:
+    ConsentForm(CreateKey, Url url) : url_(std::move(url)) {}
 
 private:
     Url url_;

@@ -22,6 +22,6 @@ void base64EncodeInto(std::span<const std::uint8_t> bytes, char* out);
 // Inverse of base64Encode: the length must be a multiple of four, "=" may only pad the end, and
 // any other character (white space included) makes the text invalid: nullopt. The unused low bits
 // of a padded last group are ignored, as other encoders may leave them set.
-std::optional<Bytes> base64Decode(std::string_view text);
+[[nodiscard]] std::optional<Bytes> base64Decode(std::string_view text);
 
 }  // namespace platform

@@ -62,6 +62,6 @@ private:
 inline constexpr std::uint64_t kMaxStringsFileSize = 4 << 20;
 
 // Parses the text of a .strings file ("key" = "value"; with C comments); nullopt when malformed.
-std::optional<std::map<std::string, std::string>> parseStringsFile(std::string_view text);
+[[nodiscard]] std::optional<std::map<std::string, std::string>> parseStringsFile(std::string_view text);
 
 }  // namespace platform

@@ -37,15 +37,16 @@ public:
     static bool isDirectory(const std::string& path);  // symbolic links followed
 
     // The item itself (a symbolic link is described, not followed).
-    static std::optional<FileAttributes> attributesOfItem(const std::string& path, Error* error = nullptr);
+    [[nodiscard]] static std::optional<FileAttributes> attributesOfItem(const std::string& path,
+                                                                      Error* error = nullptr);
     static std::optional<Error> setModificationDate(const std::string& path, FileTime date);
 
     // Names in the folder, sorted.
-    static std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& path,
-                                                                       Error* error = nullptr);
+    [[nodiscard]] static std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& path,
+                                                                                     Error* error = nullptr);
     // Every item below the folder as a path relative to it ("a", "a/b.txt"): each folder's names
     // sorted, a folder right before its contents. Symbolic links are listed but not entered.
-    static std::optional<std::vector<std::string>> subpathsOfDirectory(const std::string& path,
+    [[nodiscard]] static std::optional<std::vector<std::string>> subpathsOfDirectory(const std::string& path,
                                                                        Error* error = nullptr);
 
     // Creates the folder; with intermediates, also its missing parents, and an existing folder is
@@ -65,8 +66,8 @@ public:
     // the kind is checked on the descriptor, which is opened without blocking. A file larger than
     // `sizeLimit` bytes is refused too (EFBIG), also when it grows while being read. The error's
     // code is the errno value (ENOENT: nothing there) and its description names the path and why.
-    static std::optional<std::string> contentsOfFile(const std::string& path, std::uint64_t sizeLimit,
-                                                     Error* error = nullptr);
+    [[nodiscard]] static std::optional<std::string> contentsOfFile(const std::string& path, std::uint64_t sizeLimit,
+                                                                   Error* error = nullptr);
     // Temporary file in the same folder, fsync, rename over the destination.
     static std::optional<Error> writeFileAtomically(const std::string& path, std::string_view data);
 

@@ -32,6 +32,6 @@ inline constexpr int kMaxNestingDepth = 512;
 // included) or nests deeper than kMaxNestingDepth (the reason, with the position of a syntax error,
 // then goes to `error` when given). The escape of a UTF-16 surrogate without its other
 // half (script engines write a lone one as backslash, "u", "D800") reads as U+FFFD.
-std::optional<Json> parseJson(std::string_view text, std::string* error = nullptr);
+[[nodiscard]] std::optional<Json> parseJson(std::string_view text, std::string* error = nullptr);
 
 }  // namespace platform

@@ -25,11 +25,11 @@ inline constexpr std::uint64_t kMaxPropertyListFileSize = 16 << 20;
 // containers nest deeper than kMaxNestingDepth. A file that is there but cannot be read, and one
 // nested too deeply, is logged with its path; the reason it could not be read also goes to
 // `readError`. Values nested deeper than kMaxNestingDepth are not written either.
-std::optional<Json> readPropertyList(const std::string& path, Error* readError = nullptr);
-std::optional<Json> parsePropertyList(std::string_view xml);
+[[nodiscard]] std::optional<Json> readPropertyList(const std::string& path, Error* readError = nullptr);
+[[nodiscard]] std::optional<Json> parsePropertyList(std::string_view xml);
 
 // The XML text of a value; nullopt when the value holds something a property list cannot.
-std::optional<std::string> serializePropertyList(const Json& value);
+[[nodiscard]] std::optional<std::string> serializePropertyList(const Json& value);
 // Writes atomically (temporary file in the same folder, fsync, rename).
 std::optional<Error> writePropertyList(const std::string& path, const Json& value);
 

@@ -31,8 +31,8 @@ public:
     };
 
     // nullopt when the pattern does not compile.
-    static std::optional<Regex> compile(std::string_view pattern, Options options);
-    static std::optional<Regex> compile(std::string_view pattern) { return compile(pattern, Options{}); }
+    [[nodiscard]] static std::optional<Regex> compile(std::string_view pattern, Options options);
+    [[nodiscard]] static std::optional<Regex> compile(std::string_view pattern) { return compile(pattern, Options{}); }
 
     // Writes text as a pattern that matches it literally. "/" is written as "\/".
     static std::string escape(std::string_view text);

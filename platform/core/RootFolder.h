@@ -14,7 +14,7 @@ namespace platform {
 // does not exist (or is not a folder) on, the rest is added as it stands: a call on that path fails
 // as it would have. nullopt for a loop of links (more than the system's 40) or a path too long for
 // the system.
-std::optional<std::string> resolveLinks(std::string start, std::string_view relative, bool followLast);
+[[nodiscard]] std::optional<std::string> resolveLinks(std::string start, std::string_view relative, bool followLast);
 
 // Whether `path` is `folder` or lies below it, compared as text (every absolute path lies below "/").
 bool isAtOrBelow(std::string_view path, std::string_view folder);

@@ -25,7 +25,7 @@ float textFloatValue(std::string_view text);
 int textIntValue(std::string_view text);
 // A hexadecimal number with an optional "0x"/"0X"; nullopt when no digit follows;
 // UINT_MAX on overflow.
-std::optional<unsigned> scanHexInt(std::string_view text);
+[[nodiscard]] std::optional<unsigned> scanHexInt(std::string_view text);
 
 // Locale-independent Unicode case mapping (full mappings: "ß" upper-cases to "SS").
 std::string toLower(std::string_view text);

@@ -54,7 +54,7 @@ std::string legacyPercentEscape(std::string_view text);
 
 // Decodes "%XX" escapes. nullopt when an escape is malformed ("%", "%4", "%zz") or the decoded
 // bytes are not valid UTF-8.
-std::optional<std::string> percentDecode(std::string_view text);
+[[nodiscard]] std::optional<std::string> percentDecode(std::string_view text);
 
 // Removes "." and ".." segments from a path (RFC 3986, 5.2.4).
 std::string removeDotSegments(std::string_view path);
@@ -69,10 +69,10 @@ public:
     // An absolute URL or a relative reference. nullopt for an empty text or one with a character
     // that may not stand in a URL (a blank, a quote, a non-ASCII letter, ...), a malformed escape,
     // a second "#", brackets outside the host, or a port that is not a number up to 65535.
-    static std::optional<Url> parse(std::string_view text);
+    [[nodiscard]] static std::optional<Url> parse(std::string_view text);
     // `reference` resolved against `base` (RFC 3986, 5.2); the empty reference gives the base
     // without its fragment. nullopt when the reference is invalid.
-    static std::optional<Url> parse(std::string_view reference, const Url& base);
+    [[nodiscard]] static std::optional<Url> parse(std::string_view reference, const Url& base);
     // "file://" + the path percent-encoded with kUrlPathAllowed. A relative path is taken from the
     // current directory.
     static Url fileUrl(std::string_view path);

@@ -61,7 +61,8 @@ public:
     static PhotoLibraryAuthorization authorization();
     // Writes the item's bytes and its manifest entry (replacing one of the same identifier) into the
     // folder, which must be set; returns the item's URL.
-    static std::optional<Url> addItem(const PhotoLibraryItem& item, std::string_view content, Error* error = nullptr);
+    [[nodiscard]] static std::optional<Url> addItem(const PhotoLibraryItem& item, std::string_view content,
+                                                    Error* error = nullptr);
     // Blocks until the library's thread has answered every lookup asked so far (tests).
     static void waitUntilIdle();
 };

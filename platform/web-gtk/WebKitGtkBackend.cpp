@@ -299,7 +299,7 @@ struct WebKitGtkBackend::Signals {
 };
 
 std::shared_ptr<WebKitGtkBackend> WebKitGtkBackend::create(WebViewKind kind, const WebViewConfiguration* configuration) {
-    auto backend = std::make_shared<WebKitGtkBackend>(kind, configuration);
+    auto backend = std::make_shared<WebKitGtkBackend>(CreateKey(), kind, configuration);
     backend->connectSignals();
     if (auto controller = backend->userContentController_.lock()) {
         controller->addObserver(backend);
@@ -309,7 +309,7 @@ std::shared_ptr<WebKitGtkBackend> WebKitGtkBackend::create(WebViewKind kind, con
     return backend;
 }
 
-WebKitGtkBackend::WebKitGtkBackend(WebViewKind kind, const WebViewConfiguration* configuration)
+WebKitGtkBackend::WebKitGtkBackend(CreateKey, WebViewKind kind, const WebViewConfiguration* configuration)
     : kind_(kind), frameToken_(randomToken()) {
     WebKitWebContext* context = nullptr;
     if (kind == WebViewKind::Legacy || !configuration) {

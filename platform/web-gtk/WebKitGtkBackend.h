@@ -94,8 +94,14 @@ public:
     void scriptMessageHandlerAdded(const std::string& name) override;
     void scriptMessageHandlerRemoved(const std::string& name) override;
 
-    // Use create().
-    WebKitGtkBackend(WebViewKind kind, const WebViewConfiguration* configuration);
+private:
+    // Only create() makes one: the key's type is private.
+    struct CreateKey {
+        explicit CreateKey() = default;
+    };
+
+public:
+    WebKitGtkBackend(CreateKey, WebViewKind kind, const WebViewConfiguration* configuration);
 
 private:
     struct MessageChannel;

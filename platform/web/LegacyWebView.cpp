@@ -85,12 +85,12 @@ private:
     std::weak_ptr<LegacyWebView> view_;
 };
 
-LegacyWebView::LegacyWebView(Rect frame) : View(frame) {}
+LegacyWebView::LegacyWebView(CreateKey, Rect frame) : View(frame) {}
 
 LegacyWebView::~LegacyWebView() = default;
 
 std::shared_ptr<LegacyWebView> LegacyWebView::create(Rect frame) {
-    auto view = std::make_shared<LegacyWebView>(frame);
+    auto view = std::make_shared<LegacyWebView>(CreateKey(), frame);
     view->backend_ = WebViewBackend::make(WebViewKind::Legacy, nullptr);
     view->backend_->setClient(std::make_shared<Client>(view));
 

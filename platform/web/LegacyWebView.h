@@ -95,8 +95,14 @@ public:
 
     const std::shared_ptr<WebViewBackend>& backend() const { return backend_; }
 
-    // Use create().
-    explicit LegacyWebView(Rect frame);
+private:
+    // Only create() makes one: the key's type is private.
+    struct CreateKey {
+        explicit CreateKey() = default;
+    };
+
+public:
+    LegacyWebView(CreateKey, Rect frame);
 
 private:
     class Client;

@@ -42,7 +42,7 @@ SimulatedPage::LoadRecord makeRecord(SimulatedPage::LoadKind kind, std::shared_p
 }  // namespace
 
 std::shared_ptr<SimulatedPage> SimulatedPage::create(WebViewKind kind) {
-    auto page = std::make_shared<SimulatedPage>(kind);
+    auto page = std::make_shared<SimulatedPage>(CreateKey(), kind);
     auto& state = registry();
     ++state.created;
     state.last = page;

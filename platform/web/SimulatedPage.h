@@ -150,8 +150,14 @@ public:
     void setServesUrlLoadingHandlers(bool on) override { servesUrlLoadingHandlers_ = on; }
     bool servesUrlLoadingHandlers() const override { return servesUrlLoadingHandlers_; }
 
-    // Use create().
-    explicit SimulatedPage(WebViewKind kind) : kind_(kind) {}
+private:
+    // Only create() makes one: the key's type is private.
+    struct CreateKey {
+        explicit CreateKey() = default;
+    };
+
+public:
+    SimulatedPage(CreateKey, WebViewKind kind) : kind_(kind) {}
 
 private:
     struct Load {

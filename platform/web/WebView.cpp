@@ -118,14 +118,14 @@ bool WebView::isAvailable() { return available(); }
 
 void WebView::setAvailable(bool on) { available() = on; }
 
-WebView::WebView(Rect frame, WebViewConfiguration configuration)
+WebView::WebView(CreateKey, Rect frame, WebViewConfiguration configuration)
     : View(frame), configuration_(std::move(configuration)) {}
 
 WebView::~WebView() = default;
 
 std::shared_ptr<WebView> WebView::create(Rect frame, WebViewConfiguration configuration) {
     if (!isAvailable()) return nullptr;
-    auto view = std::make_shared<WebView>(frame, std::move(configuration));
+    auto view = std::make_shared<WebView>(CreateKey(), frame, std::move(configuration));
     view->backend_ = WebViewBackend::make(WebViewKind::Modern, &view->configuration_);
     view->backend_->setClient(std::make_shared<Client>(view));
 

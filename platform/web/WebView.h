@@ -76,8 +76,14 @@ public:
 
     const std::shared_ptr<WebViewBackend>& backend() const { return backend_; }
 
-    // Use create().
-    WebView(Rect frame, WebViewConfiguration configuration);
+private:
+    // Only create() makes one: the key's type is private.
+    struct CreateKey {
+        explicit CreateKey() = default;
+    };
+
+public:
+    WebView(CreateKey, Rect frame, WebViewConfiguration configuration);
 
 private:
     class Client;

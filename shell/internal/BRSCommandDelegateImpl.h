@@ -39,7 +39,7 @@ public:
 
 protected:
     void evalJsHelper(const std::string& js);
-    // Evaluates the script in the engine now and runs the command text it returns (was evalJsHelper2).
+    // Evaluates the script in the engine now and runs the command text it returns.
     void evaluateInPage(const std::string& js);
 
 private:

@@ -179,7 +179,7 @@ void BRSViewController::viewDidLoad() {
             platform::UrlRequest request(*startUrl);
             request.cachePolicy = 0;
             request.timeoutInterval = kStartPageTimeout;
-            if (engine) engine->loadRequest(request);
+            if (engine) static_cast<void>(engine->loadRequest(request));
             return;
         }
         std::string message =
@@ -189,10 +189,10 @@ void BRSViewController::viewDidLoad() {
             auto url = brsErrorPageUrl(*errorUrl, message, BRSErrorPageEscaping::UrlPathAllowed);
             if (url) {
                 log(url->absoluteString());
-                if (engine) engine->loadRequest(platform::UrlRequest(*url));
+                if (engine) static_cast<void>(engine->loadRequest(platform::UrlRequest(*url)));
             }
         } else if (engine) {
-            engine->loadHTMLString(format("<html><body> %@ </body></html>", message), std::nullopt);
+            static_cast<void>(engine->loadHTMLString(format("<html><body> %@ </body></html>", message), std::nullopt));
         }
     });
 
@@ -429,7 +429,7 @@ bool BRSViewController::checkAndReinitViewUrl() {
     platform::UrlRequest request(*start);
     request.cachePolicy = 0;
     request.timeoutInterval = kStartPageTimeout;
-    webViewEngine_->loadRequest(request);
+    static_cast<void>(webViewEngine_->loadRequest(request));
     return true;
 }
 
@@ -533,7 +533,7 @@ void BRSViewController::teardown() {
     if (commandQueue_) commandQueue_->dispose();
     for (auto& [name, plugin] : pluginObjects_)
         if (plugin) plugin->dispose();
-    if (webViewEngine_) webViewEngine_->loadHTMLString("about:blank", std::nullopt);
+    if (webViewEngine_) static_cast<void>(webViewEngine_->loadHTMLString("about:blank", std::nullopt));
     pluginObjects_.clear();
     registrationOrder_.clear();
     if (auto view = webView()) view->removeFromSuperview();

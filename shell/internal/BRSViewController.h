@@ -52,7 +52,7 @@ public:
     std::string userAgent() override;
     void setLockToken(std::int64_t token);
     std::shared_ptr<platform::View> newBriselViewWithFrame(const platform::Rect& frame);
-    // Makes the engine and its web view and puts the view at the back of the controller's view (was createVekView).
+    // Makes the engine and its web view and puts the view at the back of the controller's view.
     void addEngineWebView();
     static std::optional<platform::Color> colorFromColorString(const std::string& text);
     static std::vector<int> parseInterfaceOrientations(const std::optional<platform::Json>& names);
@@ -124,7 +124,7 @@ public:
     std::shared_ptr<platform::View> webView() const override;
 
 protected:
-    // The initialisation every initialiser shares; runs once per instance (was __init).
+    // The initialisation every initialiser shares; runs once per instance.
     void commonInit();
 
 private:

@@ -494,7 +494,7 @@ TEST_F(InAppBrowserTest, TheSelfTargetLoadsInTheGamesWebView) {
     EXPECT_TRUE(app().waitForPage("document.title === 'Self'"));
     EXPECT_EQ(app().engine()->URL()->absoluteString(), url("/self.html"));
 
-    app().engine()->loadRequest(platform::UrlRequest(*start));
+    static_cast<void>(app().engine()->loadRequest(platform::UrlRequest(*start)));
     EXPECT_TRUE(app().waitForPage("window.ready"));
 }
 

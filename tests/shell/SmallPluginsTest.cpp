@@ -157,8 +157,8 @@ TEST(SmallPluginsTest, OpenedUrlsWaitForTheFirstPageThenGoAtOnce) {
         // After the first page every URL goes at once, and reloads do not make them wait again.
         const auto handler = t.plugin<BRSHandleOpenURL>("BRSHandleOpenURL");
         EXPECT_TRUE(handler->pageLoaded());
-        t.app.viewController()->webViewEngine()->loadRequest(
-            platform::UrlRequest(Url::fileUrl(t.app.bundlePath() + "/www/index.html")));
+        static_cast<void>(t.app.viewController()->webViewEngine()->loadRequest(
+            platform::UrlRequest(Url::fileUrl(t.app.bundlePath() + "/www/index.html"))));
         t.app.runUntilIdle();
         const std::string tricky = "game://open?q=%22a%5Cb%E2%80%A8&name='x'&then=);alert(1)//";
         t.app.device().openURLFromOtherApp(*Url::parse(tricky));

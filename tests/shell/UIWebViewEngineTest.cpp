@@ -271,7 +271,7 @@ TEST(UIWebViewEngineTest, ProtocolOperations) {
     t.launch(true);
     EXPECT_TRUE(t.engine->canLoadRequest(platform::UrlRequest()));
     auto fresh = std::make_shared<BRSUIWebViewEngine>();
-    fresh->initWithFrame({});
+    ASSERT_TRUE(fresh->initWithFrame({}));
     EXPECT_FALSE(fresh->URL());
 
     // Evaluation is synchronous: the completion has run when the call returns.

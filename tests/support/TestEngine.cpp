@@ -46,7 +46,7 @@ TestShell::TestShell() {
     viewController = std::make_shared<BRSViewController>();
     viewController->init();
     engine = std::make_shared<TestEngine>();
-    engine->initWithFrame(platform::Rect{});
+    static_cast<void>(engine->initWithFrame(platform::Rect{}));  // always true
     viewController->setWebViewEngine(engine);
     viewController->registerPlugin(engine, TestEngine::kClassName);
     map("echo", EchoPlugin::kClassName);

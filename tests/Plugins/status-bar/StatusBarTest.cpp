@@ -278,8 +278,8 @@ TEST(StatusBarTest, ResetStopsEventsUntilReady) {
     EXPECT_EQ(t.eventMessages(), (std::vector<Json>{true, kTap}));
 
     // A new top-level page load resets the plugins.
-    t.vc()->webViewEngine()->loadRequest(
-        platform::UrlRequest(platform::Url::fileUrl(t.app.bundlePath() + "/www/index.html")));
+    static_cast<void>(t.vc()->webViewEngine()->loadRequest(
+        platform::UrlRequest(platform::Url::fileUrl(t.app.bundlePath() + "/www/index.html"))));
     t.app.runUntilIdle();
     EXPECT_EQ(t.plugin->eventsCallbackId(), std::nullopt);
     t.app.device().tapStatusBar();

@@ -180,7 +180,7 @@ TEST_F(WKWebViewEngineTest, ComingToTheForegroundReloadsAnEmptyPage) {
         {"title lost", [](WKWebViewEngineTest& t) { t.page->setTitle(std::nullopt); }, true},
         {"about:blank", [](WKWebViewEngineTest& t) {
              Voter::votes() = {{"VoterA", true}};
-             t.engine->loadHTMLString("<p>blank</p>", std::nullopt);
+             EXPECT_TRUE(t.engine->loadHTMLString("<p>blank</p>", std::nullopt));
              t.app.runUntilIdle();
          }, true},
     };
