@@ -5,7 +5,8 @@
 #include <string_view>
 
 // The scenario of the simulated ad network and consent service, read from a JSON object (the
-// app's --ad-network FILE). Every key is optional:
+// app's --ad-network FILE): each service reads its own keys (AdNetworkScenarioPart,
+// ConsentScenarioPart). Every key is optional:
 //   "advertisingId": text, "trackingEnabled": boolean            the device's advertising facts
 //   "units": {"<unit id>": {"fill": boolean, "error": text, "loadMs": whole number}}
 //   "reward": {"type": text, "amount": decimal text}

@@ -7,6 +7,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/SimulatedDevice.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform {
@@ -162,6 +163,54 @@ bool SimulatedAdNetwork::present(const std::shared_ptr<ViewController>& from, co
     presented_ = screen;
     screen->start(player_.closeAfter, player_.watchVideo);
     return true;
+}
+
+bool AdNetworkScenarioPart::read(const std::string& key, const Json& value) {
+    if (key == "advertisingId") {
+        advertisingId_ = scenarioText(value, key);
+    } else if (key == "trackingEnabled") {
+        trackingEnabled_ = scenarioBoolean(value, key);
+    } else if (key == "units") {
+        if (!value.is_object()) throw ScenarioError{quotedScenarioKey(key) + " must be an object"};
+        for (const auto& [unitId, unit] : value.items()) {
+            AdUnitScenario& entry = units_[unitId];
+            forEachScenarioKey(unit, key + "." + unitId, {"fill", "error", "loadMs"},
+                               [&](const std::string& field, const Json& v, const std::string& path) {
+                                   if (field == "fill") entry.fill = scenarioBoolean(v, path);
+                                   if (field == "error") entry.error = scenarioText(v, path);
+                                   if (field == "loadMs") entry.loadDelay = scenarioMilliseconds(v, path);
+                               });
+        }
+    } else if (key == "reward") {
+        AdReward reward = SimulatedAdNetwork::shared().reward();
+        forEachScenarioKey(value, key, {"type", "amount"}, [&](const std::string& field, const Json& v, const std::string& path) {
+            if (field == "type") reward.type = scenarioText(v, path);
+            if (field == "amount") {
+                auto amount = DecimalNumber::fromString(scenarioText(v, path));
+                if (!amount) throw ScenarioError{quotedScenarioKey(path) + " must be a decimal number as text, like \"10\""};
+                reward.amount = *amount;
+            }
+        });
+        reward_ = reward;
+    } else if (key == "player") {
+        forEachScenarioKey(value, key, {"closeAfterMs", "watchVideo"}, [&](const std::string& field, const Json& v, const std::string& path) {
+            if (field == "closeAfterMs") player_.closeAfter = scenarioMilliseconds(v, path);
+            if (field == "watchVideo") player_.watchVideo = scenarioBoolean(v, path);
+        });
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void AdNetworkScenarioPart::apply() {
+    auto& device = SimulatedDevice::shared();
+    if (advertisingId_) device.setAdvertisingIdentifier(*advertisingId_);
+    if (trackingEnabled_) device.setAdvertisingTrackingEnabled(*trackingEnabled_);
+    auto& network = SimulatedAdNetwork::shared();
+    for (auto& [unitId, unit] : units_) network.setUnit(unitId, std::move(unit));
+    if (reward_) network.setReward(*reward_);
+    network.setPlayer(player_);
 }
 
 }  // namespace platform

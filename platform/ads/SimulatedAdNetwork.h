@@ -12,6 +12,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 #include "platform/core/Json.h"
+#include "platform/core/ScenarioReading.h"
 
 namespace platform {
 
@@ -82,6 +83,24 @@ private:
     AdPlayerScenario player_;
     std::vector<AdCall> calls_;
     std::weak_ptr<ViewController> presented_;
+};
+
+// The ad network's part of a scenario: "advertisingId" (text) and "trackingEnabled" (boolean) for
+// the device, "units" ({"<unit id>": {"fill": boolean, "error": text, "loadMs": whole number}}),
+// "reward" ({"type": text, "amount": decimal text}) and "player" ({"closeAfterMs": whole number,
+// "watchVideo": boolean}). Applying it sets the units named and the reward when given, and the
+// player always (its defaults for what is not given).
+class AdNetworkScenarioPart final : public ScenarioPart {
+public:
+    bool read(const std::string& key, const Json& value) override;
+    void apply() override;
+
+private:
+    std::optional<std::string> advertisingId_;
+    std::optional<bool> trackingEnabled_;
+    std::map<std::string, AdUnitScenario> units_;
+    std::optional<AdReward> reward_;
+    AdPlayerScenario player_;
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/consent/ConsentInformation.h"
+#include "platform/consent/SimulatedConsentService.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
@@ -129,21 +130,21 @@ void answerLater(ConsentForm::DismissCompletion dismiss, std::optional<Error> er
 }  // namespace
 
 std::shared_ptr<ConsentForm> ConsentForm::withPrivacyPolicyUrl(const Url& url) {
-    ConsentInformation::shared().record("ConsentForm.make", Json{{"url", url.absoluteString()}});
+    SimulatedConsentService::shared().record("ConsentForm.make", Json{{"url", url.absoluteString()}});
     const auto scheme = url.scheme();
     if (!scheme || (*scheme != "http" && *scheme != "https")) return nullptr;
     return std::make_shared<ConsentForm>(CreateKey(), url);
 }
 
 void ConsentForm::load(LoadCompletion completion) {
-    auto& information = ConsentInformation::shared();
-    information.record("ConsentForm.load", Json{{"personalized", offerPersonalized_},
-                                                {"nonPersonalized", offerNonPersonalized_},
-                                                {"adFree", offerAdFree_}});
+    auto& service = SimulatedConsentService::shared();
+    service.record("ConsentForm.load", Json{{"personalized", offerPersonalized_},
+                                            {"nonPersonalized", offerNonPersonalized_},
+                                            {"adFree", offerAdFree_}});
     std::optional<Error> error;
-    if (information.scenario().formLoadError) error = Error{"SimulatedConsent", 2, *information.scenario().formLoadError};
+    if (service.scenario().formLoadError) error = Error{"SimulatedConsent", 2, *service.scenario().formLoadError};
     // The SDK keeps the form alive until its completion has run.
-    dispatchAfter(information.scenario().answerDelay,
+    dispatchAfter(service.scenario().answerDelay,
                   [self = shared_from_this(), error = std::move(error), completion = std::move(completion)]() mutable {
                       self->loaded_ = !error;
                       auto run = std::move(completion);
@@ -153,8 +154,8 @@ void ConsentForm::load(LoadCompletion completion) {
 
 void ConsentForm::presentFromViewController(const std::shared_ptr<ViewController>& controller,
                                             DismissCompletion dismiss) {
-    auto& information = ConsentInformation::shared();
-    information.record("ConsentForm.present", Json::object());
+    auto& service = SimulatedConsentService::shared();
+    service.record("ConsentForm.present", Json::object());
     if (!dismiss) return;
     if (!loaded_ || !controller) {
         answerLater(std::move(dismiss), Error{"SimulatedConsent", 3, kNotReadyMessage}, false);
@@ -188,7 +189,7 @@ void ConsentForm::presentFromViewController(const std::shared_ptr<ViewController
         return;
     }
     shownScreen() = screen;
-    screen->startTimer(information.scenario().formChoiceDelay, information.scenario().formChoice);
+    screen->startTimer(service.scenario().formChoiceDelay, service.scenario().formChoice);
 }
 
 std::shared_ptr<ViewController> ConsentForm::presentedForm() { return shownScreen().lock(); }

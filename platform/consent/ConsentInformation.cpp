@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/consent/SimulatedConsentService.h"
 #include "platform/core/AppContainer.h"
 #include "platform/core/FileManager.h"
 #include "platform/core/Log.h"
@@ -19,11 +20,7 @@ constexpr std::uint64_t kMaxStoreFileSize = 64 << 10;
 
 ConsentInformation& ConsentInformation::shared() {
     static ConsentInformation* information = [] {
-        registerProcessReset([] {
-            information->scenario_ = ConsentScenario{};
-            information->status_.reset();
-            information->calls_.clear();
-        });
+        registerProcessReset([] { information->status_.reset(); });
         return new ConsentInformation();
     }();
     return *information;
@@ -31,16 +28,18 @@ ConsentInformation& ConsentInformation::shared() {
 
 std::string ConsentInformation::storePath() { return AppContainer::current()->libraryPath() + "/ConsentSDK/consent.json"; }
 
-void ConsentInformation::record(const std::string& name, Json arguments) {
-    calls_.push_back(Json{{"name", name}, {"arguments", std::move(arguments)}});
+bool ConsentInformation::isRequestLocationInRegionOrUnknown() const {
+    return SimulatedConsentService::shared().scenario().inRegion;
 }
 
 void ConsentInformation::requestConsentInfoUpdate(const std::vector<std::string>& publisherIds,
                                                   UpdateCompletion completion) {
-    record("ConsentInformation.update", Json{{"publisherIds", publisherIds}});
+    auto& service = SimulatedConsentService::shared();
+    service.record("ConsentInformation.update", Json{{"publisherIds", publisherIds}});
+    const ConsentScenario& scenario = service.scenario();
     std::optional<Error> error;
-    if (scenario_.updateError) error = Error{"SimulatedConsent", 1, *scenario_.updateError};
-    dispatchAfter(scenario_.answerDelay, [error = std::move(error), completion = std::move(completion)]() mutable {
+    if (scenario.updateError) error = Error{"SimulatedConsent", 1, *scenario.updateError};
+    dispatchAfter(scenario.answerDelay, [error = std::move(error), completion = std::move(completion)]() mutable {
         auto run = std::move(completion);  // released after the call
         if (run) run(error);
     });

@@ -9,6 +9,7 @@
 #include "platform/ads/SimulatedAdNetwork.h"
 #include "platform/consent/ConsentForm.h"
 #include "platform/consent/ConsentInformation.h"
+#include "platform/consent/SimulatedConsentService.h"
 #include "platform/ui/Button.h"
 #include "platform/web-gtk/GtkDisplay.h"
 #include "Plugins/plovix-mobile-advert/PlovixAd.h"
@@ -108,12 +109,12 @@ void playTheGame(AdvertTest<Engine>& test) {
               (Answer{"error", "invalid status type"}));
 
     // Inside the region the form asks; the player clicks "Non-personalised ads" on the real display.
-    auto& consent = platform::ConsentInformation::shared();
+    auto& consent = platform::SimulatedConsentService::shared();
     auto scenario = consent.scenario();
     scenario.inRegion = true;
     scenario.formChoiceDelay = std::chrono::seconds(60);
     consent.setScenario(scenario);
-    consent.setConsentStatus(platform::ConsentStatusUnknown);
+    platform::ConsentInformation::shared().setConsentStatus(platform::ConsentStatusUnknown);
     test.start("region", "Configure", R"(["app", "pub-1", "https://example.com/privacy", "true", "", "false"])");
     ASSERT_TRUE(e2e::waitFor([] { return platform::ConsentForm::presentedForm() != nullptr; }));
     GtkWidget* choice = nullptr;

@@ -11,6 +11,7 @@
 #include "platform/ads/SimulatedAdNetwork.h"
 #include "platform/consent/ConsentForm.h"
 #include "platform/consent/ConsentInformation.h"
+#include "platform/consent/SimulatedConsentService.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/web-gtk/GtkDisplay.h"
@@ -87,7 +88,7 @@ TEST_F(StandInLabelsTest, TheAdvertsAndTheConsentFormShowTheirWholeTextsOnTheNar
     ASSERT_TRUE(e2e::waitFor([&] { return !host->presentedViewController(); }));
 
     // The consent form with all three choices and a long privacy address.
-    auto& consent = platform::ConsentInformation::shared();
+    auto& consent = platform::SimulatedConsentService::shared();
     auto scenario = consent.scenario();
     scenario.formChoiceDelay = std::chrono::minutes(1);
     consent.setScenario(scenario);

@@ -10,6 +10,7 @@
 #include "app/AppMain.h"
 #include "platform/ads/SimulatedAdNetwork.h"
 #include "platform/consent/ConsentInformation.h"
+#include "platform/consent/SimulatedConsentService.h"
 #include "platform/core/FileManager.h"
 #include "platform/ui/SimulatedDevice.h"
 #include "tests/support/AppHarness.h"
@@ -46,7 +47,7 @@ TEST(AdNetworkScenarioTest, EveryKeyTakesEffect) {
     EXPECT_EQ(network.reward().amount.description(), "2.5");
     EXPECT_EQ(network.player().closeAfter, 500ms);
     EXPECT_FALSE(network.player().watchVideo);
-    const auto& consent = ConsentInformation::shared().scenario();
+    const auto& consent = platform::SimulatedConsentService::shared().scenario();
     EXPECT_TRUE(consent.inRegion);
     EXPECT_EQ(consent.updateError, "offline");
     EXPECT_FALSE(consent.formLoadError);

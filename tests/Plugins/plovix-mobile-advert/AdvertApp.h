@@ -7,6 +7,7 @@
 
 #include "platform/ads/SimulatedAdNetwork.h"
 #include "platform/consent/ConsentInformation.h"
+#include "platform/consent/SimulatedConsentService.h"
 #include "Plugins/plovix-mobile-advert/PlovixAd.h"
 #include "tests/support/BridgedApp.h"
 
@@ -29,9 +30,9 @@ struct AdvertApp : BridgedApp {
     std::size_t answerCount(const std::string& callbackId) const { return bridge.answers(callbackId).size(); }
 
     void consentScenario(const std::function<void(platform::ConsentScenario&)>& change) {
-        auto& information = platform::ConsentInformation::shared();
-        platform::ConsentScenario scenario = information.scenario();
+        auto& service = platform::SimulatedConsentService::shared();
+        platform::ConsentScenario scenario = service.scenario();
         change(scenario);
-        information.setScenario(scenario);
+        service.setScenario(scenario);
     }
 };

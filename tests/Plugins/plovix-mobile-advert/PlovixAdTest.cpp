@@ -9,6 +9,7 @@
 #include "platform/ads/BannerView.h"
 #include "platform/ads/SimulatedAdNetwork.h"
 #include "platform/consent/ConsentInformation.h"
+#include "platform/consent/SimulatedConsentService.h"
 #include "platform/ui/SimulatedDevice.h"
 #include "platform/ui/ViewController.h"
 #include "tests/Plugins/plovix-mobile-advert/AdvertApp.h"
@@ -78,7 +79,7 @@ TEST_F(PlovixAdTest, ConfigureInsideTheRegionAsksThroughTheFormAndRequestConsent
     // The offers of each form shown: both kinds of adverts, and the ad-free choice as the page asked.
     auto offersShown = [] {
         std::vector<Json> offers;
-        for (const auto& call : platform::ConsentInformation::shared().calls())
+        for (const auto& call : platform::SimulatedConsentService::shared().calls())
             if (call["name"] == "ConsentForm.load") offers.push_back(call["arguments"]);
         return offers;
     };

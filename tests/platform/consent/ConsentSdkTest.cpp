@@ -10,6 +10,7 @@
 
 #include "platform/consent/ConsentForm.h"
 #include "platform/consent/ConsentInformation.h"
+#include "platform/consent/SimulatedConsentService.h"
 #include "platform/core/AppContainer.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileManager.h"
@@ -38,9 +39,9 @@ protected:
     }
     void run(Duration span) { RunLoop::main().runFor(span); }
     void scenario(const std::function<void(ConsentScenario&)>& change) {
-        ConsentScenario s = information.scenario();
+        ConsentScenario s = service.scenario();
         change(s);
-        information.setScenario(s);
+        service.setScenario(s);
     }
 
     // Loads a form for the URL and presents it; the dismissal's outcome, once it came.
@@ -71,6 +72,7 @@ protected:
     TempFolder folder;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     ConsentInformation& information = ConsentInformation::shared();
+    SimulatedConsentService& service = SimulatedConsentService::shared();
     std::shared_ptr<ViewController> host = std::make_shared<ViewController>();
 };
 
@@ -87,7 +89,7 @@ TEST_F(ConsentSdkTest, TheUpdateAnswersOnceOnALaterTurnWithTheScenariosError) {
     run(1s);
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[1]->description, "Could not parse Event FE preflight response.");
-    EXPECT_EQ(information.calls().front(), (Json{{"name", "ConsentInformation.update"}, {"arguments", {{"publisherIds", {"pub-1"}}}}}));
+    EXPECT_EQ(service.calls().front(), (Json{{"name", "ConsentInformation.update"}, {"arguments", {{"publisherIds", {"pub-1"}}}}}));
 }
 
 TEST_F(ConsentSdkTest, TheStoredStatusOutlivesTheProcessInTheSdksOwnFile) {
