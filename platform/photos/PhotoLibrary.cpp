@@ -12,29 +12,11 @@
 #include "platform/core/SerialQueue.h"
 #include "platform/core/Text.h"
 #include "platform/core/UniformType.h"
+#include "platform/photos/SimulatedPhotoLibrary.h"
 
 namespace platform {
 
 namespace {
-
-struct LibraryState {
-    std::mutex mutex;
-    std::optional<std::string> folder;
-    PhotoLibraryAuthorization authorization = PhotoLibraryAuthorization::Authorized;
-};
-
-LibraryState& state() {
-    static LibraryState* instance = [] {
-        auto* made = new LibraryState;  // never destroyed: the library's thread may still read it at exit
-        registerProcessReset([made] {
-            std::lock_guard lock(made->mutex);
-            made->folder.reset();
-            made->authorization = PhotoLibraryAuthorization::Authorized;
-        });
-        return made;
-    }();
-    return *instance;
-}
 
 SerialQueue& libraryQueue() {
     static SerialQueue queue("photo-library");
@@ -113,7 +95,7 @@ std::optional<std::string> resolvedInside(const std::string& folder, const std::
 
 // The manifest's entries; an empty array when there is no manifest, nullopt when it cannot be read.
 std::optional<Json> readManifest(const std::string& folder) {
-    const std::string path = folder + "/" + PhotoLibrary::kManifestName;
+    const std::string path = folder + "/" + SimulatedPhotoLibrary::kManifestName;
     if (!FileManager::fileExists(path)) return Json::array();
     constexpr std::uint64_t kMaxManifestSize = 16 << 20;
     auto text = FileManager::contentsOfFile(path, kMaxManifestSize);
@@ -140,14 +122,9 @@ std::string filenameOf(const PhotoLibraryItem& item) { return item.filename.valu
 
 // Runs on the library's thread.
 void lookUp(const Url& url, const PhotoLibrary::ResultHandler& result, const PhotoLibrary::FailureHandler& failure) {
-    std::optional<std::string> folder;
-    PhotoLibraryAuthorization authorization;
-    {
-        auto& s = state();
-        std::lock_guard lock(s.mutex);
-        folder = s.folder;
-        authorization = s.authorization;
-    }
+    const auto& library = SimulatedPhotoLibrary::shared();
+    const auto folder = library.folder();
+    const auto authorization = library.authorization();
     if (authorization == PhotoLibraryAuthorization::Denied) {
         failure(Error{kPhotoLibraryErrorDomain, kPhotoLibraryErrorAccessDenied,
                       "The user has denied the application access to the photo library."});
@@ -200,31 +177,44 @@ Url PhotoLibrary::urlForItem(const PhotoLibraryItem& item) {
                        percentEncode(item.identifier, kQueryValueAllowed) + "&ext=" + encodedExt);
 }
 
-void PhotoLibrary::setFolder(std::optional<std::string> folder) {
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    s.folder = std::move(folder);
+void PhotoLibrary::waitUntilIdle() { libraryQueue().waitUntilIdle(); }
+
+// The stand-in shares the manifest's reading and writing above with the lookups.
+
+SimulatedPhotoLibrary& SimulatedPhotoLibrary::shared() {
+    static SimulatedPhotoLibrary* library = [] {
+        auto* made = new SimulatedPhotoLibrary;  // never destroyed: the library's thread may still read it at exit
+        registerProcessReset([made] {
+            std::lock_guard lock(made->mutex_);
+            made->folder_.reset();
+            made->authorization_ = PhotoLibraryAuthorization::Authorized;
+        });
+        return made;
+    }();
+    return *library;
 }
 
-std::optional<std::string> PhotoLibrary::folder() {
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    return s.folder;
+void SimulatedPhotoLibrary::setFolder(std::optional<std::string> folder) {
+    std::lock_guard lock(mutex_);
+    folder_ = std::move(folder);
 }
 
-void PhotoLibrary::setAuthorization(PhotoLibraryAuthorization authorization) {
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    s.authorization = authorization;
+std::optional<std::string> SimulatedPhotoLibrary::folder() const {
+    std::lock_guard lock(mutex_);
+    return folder_;
 }
 
-PhotoLibraryAuthorization PhotoLibrary::authorization() {
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    return s.authorization;
+void SimulatedPhotoLibrary::setAuthorization(PhotoLibraryAuthorization authorization) {
+    std::lock_guard lock(mutex_);
+    authorization_ = authorization;
 }
 
-std::optional<Url> PhotoLibrary::addItem(const PhotoLibraryItem& item, std::string_view content, Error* error) {
+PhotoLibraryAuthorization SimulatedPhotoLibrary::authorization() const {
+    std::lock_guard lock(mutex_);
+    return authorization_;
+}
+
+std::optional<Url> SimulatedPhotoLibrary::addItem(const PhotoLibraryItem& item, std::string_view content, Error* error) {
     auto fail = [&](Error e) -> std::optional<Url> {
         if (error) *error = std::move(e);
         return std::nullopt;
@@ -238,17 +228,14 @@ std::optional<Url> PhotoLibrary::addItem(const PhotoLibraryItem& item, std::stri
     if (auto e = FileManager::createDirectory(path.substr(0, slash))) return fail(*e);
     if (auto e = FileManager::writeFileAtomically(path, content)) return fail(*e);
 
-    auto& s = state();
-    std::lock_guard lock(s.mutex);  // one manifest writer at a time
+    std::lock_guard lock(mutex_);  // one manifest writer at a time
     auto manifest = readManifest(*libraryFolder).value_or(Json::array());
     Json kept = Json::array();
     for (auto& entry : manifest)
         if (!entry.is_object() || entry.value("id", Json()) != item.identifier) kept.push_back(std::move(entry));
     kept.push_back(itemToJson(item));
     if (auto e = FileManager::writeFileAtomically(*libraryFolder + "/" + kManifestName, kept.dump(2))) return fail(*e);
-    return urlForItem(item);
+    return PhotoLibrary::urlForItem(item);
 }
-
-void PhotoLibrary::waitUntilIdle() { libraryQueue().waitUntilIdle(); }
 
 }  // namespace platform

@@ -32,17 +32,12 @@ struct PhotoLibraryItem {
 //   assets-library://asset/<file>?id=<identifier>&ext=<extension>
 // and looked up asynchronously; a lookup ends in exactly one of three outcomes: found, not found
 // (no item has that URL) or failed (for example when the user has denied access). The answer comes
-// on the photo library's own thread, never on the asking one.
-//
-// The simulated library is a folder holding the items' files and "manifest.json", an array of
-// {"id", "file", "filename", "uti", "date" (seconds since 1970)}, of which "id" and "file" are
-// required. An item whose file is missing is not found. No folder set: an empty library.
+// on the photo library's own thread, never on the asking one. What the library holds is the
+// simulated library's (SimulatedPhotoLibrary.h).
 class PhotoLibrary {
 public:
     using ResultHandler = std::function<void(std::shared_ptr<const Asset> asset)>;  // nullptr: not found
     using FailureHandler = std::function<void(const Error& error)>;
-
-    static constexpr const char* kManifestName = "manifest.json";
 
     // A library object holds nothing; make one per request.
     PhotoLibrary() = default;
@@ -54,15 +49,6 @@ public:
     // the upper-cased extension of the item's file name.
     static Url urlForItem(const PhotoLibraryItem& item);
 
-    // --- the simulated library (process-wide; resetProcessState empties it and allows access)
-    static void setFolder(std::optional<std::string> folder);
-    static std::optional<std::string> folder();
-    static void setAuthorization(PhotoLibraryAuthorization authorization);
-    static PhotoLibraryAuthorization authorization();
-    // Writes the item's bytes and its manifest entry (replacing one of the same identifier) into the
-    // folder, which must be set; returns the item's URL.
-    [[nodiscard]] static std::optional<Url> addItem(const PhotoLibraryItem& item, std::string_view content,
-                                                    Error* error = nullptr);
     // Blocks until the library's thread has answered every lookup asked so far (tests).
     static void waitUntilIdle();
 };

@@ -11,6 +11,7 @@
 #include "platform/core/Json.h"
 #include "platform/core/UrlLoading.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/SimulatedPhotoLibrary.h"
 #include "shell/BRSURLProtocol.h"
 #include "tests/support/platform/TempFolder.h"
 
@@ -59,9 +60,9 @@ class URLProtocolTest : public ::testing::Test {
 protected:
     void SetUp() override {
         UrlLoading::registerProtocolClass<BRSURLProtocol>("BRSURLProtocol");
-        PhotoLibrary::setFolder(folder.path());
-        photo = *PhotoLibrary::addItem({"P1", "IMG_0001.JPG", std::nullopt, std::nullopt, std::nullopt}, "\xFF\xD8jpeg bytes");
-        raw = *PhotoLibrary::addItem({"R1", "IMG_0002.DNG", std::nullopt, std::nullopt, std::nullopt}, "raw bytes");
+        SimulatedPhotoLibrary::shared().setFolder(folder.path());
+        photo = *SimulatedPhotoLibrary::shared().addItem({"P1", "IMG_0001.JPG", std::nullopt, std::nullopt, std::nullopt}, "\xFF\xD8jpeg bytes");
+        raw = *SimulatedPhotoLibrary::shared().addItem({"R1", "IMG_0002.DNG", std::nullopt, std::nullopt, std::nullopt}, "raw bytes");
     }
 
     UrlLoadResult load(const Url& url) {
@@ -99,7 +100,7 @@ TEST_F(URLProtocolTest, MissingItemsAndDeniedAccessGetEmptyBodies) {
     EXPECT_TRUE(result.data.empty());
     EXPECT_EQ(result.response->valueForHttpHeaderField("Content-Type"), "text/plain");
 
-    PhotoLibrary::setAuthorization(PhotoLibraryAuthorization::Denied);
+    SimulatedPhotoLibrary::shared().setAuthorization(PhotoLibraryAuthorization::Denied);
     result = load(*photo);
     EXPECT_EQ(result.response->statusCode(), 401);
     EXPECT_TRUE(result.data.empty());
@@ -127,19 +128,19 @@ TEST_F(URLProtocolTest, RefusesOtherUrlsWhenStartedDirectly) {
 TEST_F(URLProtocolTest, HostileLibraryEntriesCostNoMemoryEscapeNothingAndBreakNothing) {
     // A file reached through a symbolic link to a folder outside the library is not served.
     TempFolder outside;
-    ASSERT_TRUE(PhotoLibrary::addItem({"L1", "linked/IMG_0003.JPG", std::nullopt, std::nullopt, std::nullopt}, "x"));
+    ASSERT_TRUE(SimulatedPhotoLibrary::shared().addItem({"L1", "linked/IMG_0003.JPG", std::nullopt, std::nullopt, std::nullopt}, "x"));
     std::filesystem::rename(folder / "linked", outside / "linked");
     std::filesystem::create_symlink(outside / "linked", folder / "linked");
     EXPECT_EQ(load(*Url::parse("assets-library://asset/asset.JPG?id=L1&ext=JPG")).response->statusCode(), 404);
 
     // A date no clock can hold leaves the item without a date.
-    auto manifest = *parseJson(*FileManager::contentsOfFile(folder / PhotoLibrary::kManifestName, UINT64_MAX));
+    auto manifest = *parseJson(*FileManager::contentsOfFile(folder / SimulatedPhotoLibrary::kManifestName, UINT64_MAX));
     for (auto& entry : manifest) entry["date"] = 1e300;
-    ASSERT_FALSE(FileManager::writeFileAtomically(folder / PhotoLibrary::kManifestName, manifest.dump()));
+    ASSERT_FALSE(FileManager::writeFileAtomically(folder / SimulatedPhotoLibrary::kManifestName, manifest.dump()));
     EXPECT_EQ(load(*photo).response->statusCode(), 200);
 
     // A huge sparse item goes out in bounded chunks until the load is stopped.
-    ASSERT_TRUE(PhotoLibrary::addItem({"H1", "huge.JPG", std::nullopt, std::nullopt, std::nullopt}, ""));
+    ASSERT_TRUE(SimulatedPhotoLibrary::shared().addItem({"H1", "huge.JPG", std::nullopt, std::nullopt, std::nullopt}, ""));
     std::filesystem::resize_file(folder / "huge.JPG", 200ull << 30);
     auto recorder = std::make_shared<Recorder>();
     auto protocol = std::make_shared<BRSURLProtocol>(request("assets-library://asset/asset.JPG?id=H1&ext=JPG"), recorder);

@@ -2,6 +2,7 @@
 
 #include "platform/core/FileManager.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/SimulatedPhotoLibrary.h"
 #include "tests/Plugins/brisel-plugin-file/FileTestSupport.h"
 
 using namespace filetest;
@@ -19,8 +20,8 @@ protected:
     void SetUp() override {
         app.launch();
         ASSERT_FALSE(FileManager::createDirectory(library.path()));
-        PhotoLibrary::setFolder(library.path());
-        ASSERT_TRUE(PhotoLibrary::addItem({"1", "IMG_0001.JPG", std::nullopt, std::nullopt,
+        platform::SimulatedPhotoLibrary::shared().setFolder(library.path());
+        ASSERT_TRUE(platform::SimulatedPhotoLibrary::shared().addItem({"1", "IMG_0001.JPG", std::nullopt, std::nullopt,
                                            platform::FileTime(std::chrono::seconds(1700000000))},
                                           "0123456789photo"));
     }
@@ -53,7 +54,7 @@ TEST_F(AssetLibraryFilesystemTest, ReadsUseTheLibrarysSliceRule) {
     EXPECT_EQ(call("readAsDataURL", {kPhoto, 0, 2}), (Answer{1, "data:image/jpeg;base64,MDE="}));
     EXPECT_EQ(call("readAsText", {"assets-library://asset/asset.JPG?id=404&ext=JPG", "UTF-8", 0, -1}), io(1));
 
-    PhotoLibrary::setAuthorization(platform::PhotoLibraryAuthorization::Denied);
+    platform::SimulatedPhotoLibrary::shared().setAuthorization(platform::PhotoLibraryAuthorization::Denied);
     const std::size_t logged = app.app.log().lines().size();
     EXPECT_EQ(call("readAsArrayBuffer", {kPhoto, 0, -1}), io(2));
     ASSERT_EQ(app.app.log().lines().size(), logged + 1);

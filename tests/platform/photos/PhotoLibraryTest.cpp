@@ -7,6 +7,7 @@
 
 #include "platform/core/FileManager.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/SimulatedPhotoLibrary.h"
 #include "tests/support/platform/TempFolder.h"
 
 using namespace platform;
@@ -41,7 +42,7 @@ Url url(const std::string& text) { return *Url::parse(text); }
 class PhotoLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        PhotoLibrary::setFolder(folder.path());
+        SimulatedPhotoLibrary::shared().setFolder(folder.path());
     }
 
     const FileTime date = FileTime(std::chrono::sys_days(std::chrono::year(2021) / 3 / 4));
@@ -49,7 +50,7 @@ protected:
 };
 
 TEST_F(PhotoLibraryTest, FindsAnItemByItsUrlAndReadsItsBytesFromAnOffset) {
-    const auto itemUrl = PhotoLibrary::addItem({"A1", "DCIM/IMG_0001.JPG", std::nullopt, std::nullopt, date}, "0123456789");
+    const auto itemUrl = SimulatedPhotoLibrary::shared().addItem({"A1", "DCIM/IMG_0001.JPG", std::nullopt, std::nullopt, date}, "0123456789");
     ASSERT_TRUE(itemUrl);
     EXPECT_EQ(itemUrl->absoluteString(), "assets-library://asset/asset.JPG?id=A1&ext=JPG");
 
@@ -70,7 +71,7 @@ TEST_F(PhotoLibraryTest, FindsAnItemByItsUrlAndReadsItsBytesFromAnOffset) {
 }
 
 TEST_F(PhotoLibraryTest, ManifestFieldsOverrideTheDefaults) {
-    ASSERT_TRUE(PhotoLibrary::addItem({"B", "b.bin", "Holiday.PNG", "public.camera-raw-image", std::nullopt}, "x"));
+    ASSERT_TRUE(SimulatedPhotoLibrary::shared().addItem({"B", "b.bin", "Holiday.PNG", "public.camera-raw-image", std::nullopt}, "x"));
     const auto answer = lookUp(url("assets-library://asset/asset.PNG?id=B&ext=png"));
     ASSERT_TRUE(std::holds_alternative<std::shared_ptr<const Asset>>(answer.outcome));
     const auto asset = std::get<std::shared_ptr<const Asset>>(answer.outcome);
@@ -80,8 +81,8 @@ TEST_F(PhotoLibraryTest, ManifestFieldsOverrideTheDefaults) {
 }
 
 TEST_F(PhotoLibraryTest, UrlsThatNameNoItemAreNotFound) {
-    ASSERT_TRUE(PhotoLibrary::addItem({"A1", "a.jpg", std::nullopt, std::nullopt, std::nullopt}, "x"));
-    ASSERT_TRUE(PhotoLibrary::addItem({"gone", "gone.jpg", std::nullopt, std::nullopt, std::nullopt}, "x"));
+    ASSERT_TRUE(SimulatedPhotoLibrary::shared().addItem({"A1", "a.jpg", std::nullopt, std::nullopt, std::nullopt}, "x"));
+    ASSERT_TRUE(SimulatedPhotoLibrary::shared().addItem({"gone", "gone.jpg", std::nullopt, std::nullopt, std::nullopt}, "x"));
     FileManager::removeItem(folder / "gone.jpg");
     for (const char* text : {
              "assets-library://asset/asset.JPG?id=A2&ext=JPG",  // unknown id
@@ -96,15 +97,15 @@ TEST_F(PhotoLibraryTest, UrlsThatNameNoItemAreNotFound) {
 }
 
 TEST_F(PhotoLibraryTest, FailsWhenAccessIsDeniedOrTheManifestIsUnreadable) {
-    const auto itemUrl = PhotoLibrary::addItem({"A1", "a.jpg", std::nullopt, std::nullopt, std::nullopt}, "x");
+    const auto itemUrl = SimulatedPhotoLibrary::shared().addItem({"A1", "a.jpg", std::nullopt, std::nullopt, std::nullopt}, "x");
     ASSERT_TRUE(itemUrl);
-    PhotoLibrary::setAuthorization(PhotoLibraryAuthorization::Denied);
+    SimulatedPhotoLibrary::shared().setAuthorization(PhotoLibraryAuthorization::Denied);
     auto answer = lookUp(*itemUrl);
     ASSERT_TRUE(std::holds_alternative<Error>(answer.outcome));
     EXPECT_EQ(std::get<Error>(answer.outcome).code, kPhotoLibraryErrorAccessDenied);
 
-    PhotoLibrary::setAuthorization(PhotoLibraryAuthorization::Authorized);
-    ASSERT_FALSE(FileManager::writeFileAtomically(folder / PhotoLibrary::kManifestName, "{not json"));
+    SimulatedPhotoLibrary::shared().setAuthorization(PhotoLibraryAuthorization::Authorized);
+    ASSERT_FALSE(FileManager::writeFileAtomically(folder / SimulatedPhotoLibrary::kManifestName, "{not json"));
     answer = lookUp(*itemUrl);
     ASSERT_TRUE(std::holds_alternative<Error>(answer.outcome));
     EXPECT_EQ(std::get<Error>(answer.outcome).code, kPhotoLibraryErrorUnavailable);
@@ -112,11 +113,11 @@ TEST_F(PhotoLibraryTest, FailsWhenAccessIsDeniedOrTheManifestIsUnreadable) {
 
 TEST_F(PhotoLibraryTest, ManifestPathsStayInsideTheFolder) {
     Error error;
-    EXPECT_FALSE(PhotoLibrary::addItem({"x", "../escape.jpg", std::nullopt, std::nullopt, std::nullopt}, "x", &error));
+    EXPECT_FALSE(SimulatedPhotoLibrary::shared().addItem({"x", "../escape.jpg", std::nullopt, std::nullopt, std::nullopt}, "x", &error));
     ASSERT_FALSE(FileManager::writeFileAtomically(folder / "outside.jpg", "x"));
     ASSERT_FALSE(FileManager::createDirectory(folder / "lib"));
-    PhotoLibrary::setFolder(folder / "lib");
-    ASSERT_FALSE(FileManager::writeFileAtomically(folder / (std::string("lib/") + PhotoLibrary::kManifestName),
+    SimulatedPhotoLibrary::shared().setFolder(folder / "lib");
+    ASSERT_FALSE(FileManager::writeFileAtomically(folder / (std::string("lib/") + SimulatedPhotoLibrary::kManifestName),
                                                   R"([{"id": "x", "file": "../outside.jpg"}])"));
     EXPECT_TRUE(std::holds_alternative<NotFound>(lookUp(url("assets-library://asset/asset.JPG?id=x&ext=JPG")).outcome));
 }
