@@ -48,8 +48,9 @@ std::chrono::milliseconds scenarioMilliseconds(const Json& value, const std::str
 std::optional<std::string> applyScenario(const Json& root, std::initializer_list<ScenarioPart*> parts) {
     try {
         if (!root.is_object()) throw ScenarioError{quotedScenarioKey("") + " must be an object"};
-        for (const auto& [key, value] : root.items()) {
-            if (std::none_of(parts.begin(), parts.end(), [&](ScenarioPart* part) { return part->read(key, value); }))
+        for (const auto& item : root.items()) {
+            const std::string& key = item.key();
+            if (std::none_of(parts.begin(), parts.end(), [&](ScenarioPart* part) { return part->read(key, item.value()); }))
                 throw ScenarioError{"unknown key " + quotedScenarioKey(key)};
         }
     } catch (const ScenarioError& wrong) {
