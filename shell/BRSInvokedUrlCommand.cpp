@@ -17,6 +17,13 @@ std::optional<std::string> takeTextAt(Json& array, std::size_t index) {
     return std::nullopt;
 }
 
+// Moves the arguments array out of the command array; an empty array when there is none.
+Json takeArguments(Json& commandArray) {
+    if (commandArray.is_array() && commandArray.size() > 3 && commandArray[3].is_array())
+        return std::move(commandArray[3]);
+    return Json::array();
+}
+
 // See int64ArgumentAtIndex.
 std::int64_t wholeNumber(const Json& value) {
     constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
@@ -72,12 +79,11 @@ BRSInvokedUrlCommand BRSInvokedUrlCommand::commandFromJson(Json commandArray) {
     return BRSInvokedUrlCommand(std::move(commandArray));
 }
 
-BRSInvokedUrlCommand::BRSInvokedUrlCommand(Json commandArray) : arguments_(Json::array()) {
+BRSInvokedUrlCommand::BRSInvokedUrlCommand(Json commandArray) : arguments_(takeArguments(commandArray)) {
     if (commandArray.is_array()) {
         callbackId_ = takeTextAt(commandArray, 0);
         className_ = takeTextAt(commandArray, 1);
         methodName_ = takeTextAt(commandArray, 2);
-        if (commandArray.size() > 3 && commandArray[3].is_array()) arguments_ = std::move(commandArray[3]);
     }
     massageArguments();
 }

@@ -1,6 +1,7 @@
 #include "platform/core/Json.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace platform {
 
@@ -51,6 +52,13 @@ void appendString(std::string& out, const std::string& text, const Json* value =
     }
 }
 
+// A whole number as Json::dump writes it, without the serializer that dump sets up for each call.
+template <typename Integer>
+void appendDecimal(std::string& out, Integer number) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
 // The compact text of a value, as Json::dump writes it, with plain ASCII strings (such as Base64
 // data, the bulk of large answers) copied in one step rather than escaped byte by byte.
 void appendCompact(std::string& out, const Json& value) {
@@ -82,6 +90,18 @@ void appendCompact(std::string& out, const Json& value) {
         out += '}';
         return;
     }
+    case Json::value_t::number_integer:
+        appendDecimal(out, value.get<std::int64_t>());
+        return;
+    case Json::value_t::number_unsigned:
+        appendDecimal(out, value.get<std::uint64_t>());
+        return;
+    case Json::value_t::boolean:
+        out += value.get<bool>() ? "true" : "false";
+        return;
+    case Json::value_t::null:
+        out += "null";
+        return;
     default:
         out += value.dump(-1, ' ', false, Json::error_handler_t::strict);
         return;

@@ -1,5 +1,7 @@
 #include "platform/core/Process.h"
 
+#include <malloc.h>
+
 #include <mutex>
 #include <vector>
 
@@ -27,6 +29,14 @@ void resetProcessState() {
     }
     // Later registrations depend on earlier ones: reset them first.
     for (auto it = list.rbegin(); it != list.rend(); ++it) (*it)();
+}
+
+void keepLargeBuffersForReuse() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 64 << 20);
+        mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    });
 }
 
 }  // namespace platform

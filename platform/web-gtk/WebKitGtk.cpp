@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/core/Process.h"
 #include "platform/core/RunLoop.h"
 #include "platform/web-gtk/GlibRunLoopPump.h"
 #include "platform/web-gtk/WebKitGtkBackend.h"
@@ -25,6 +26,8 @@ bool openGtkDisplay() {
 
 bool installWebKitGtkBackend() {
     if (!openGtkDisplay()) return false;
+    // Script messages and evaluation results carry texts of many megabytes (files as Base64).
+    keepLargeBuffersForReuse();
     static const auto pump = std::make_shared<GlibRunLoopPump>();
     RunLoop::main().setPump(pump);
     WebViewBackend::setFactory([](WebViewKind kind, const WebViewConfiguration* configuration) {

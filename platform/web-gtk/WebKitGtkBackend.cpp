@@ -14,6 +14,7 @@
 #include "platform/ui/View.h"
 #include "platform/web-gtk/GlibRunLoopPump.h"
 #include "platform/web-gtk/LongPressGate.h"
+#include "platform/web-gtk/ScriptValues.h"
 #include "platform/web-gtk/WebKitGtkContext.h"
 #include "platform/web/ProcessPool.h"
 #include "platform/web/WebUserAgent.h"
@@ -89,33 +90,6 @@ Error loadError(const GError* error) {
     if (error->domain == WEBKIT_POLICY_ERROR && error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)
         return Error{"WebKitErrorDomain", 102, "Frame load interrupted"};
     return Error{g_quark_to_string(error->domain), error->code, error->message ? error->message : ""};
-}
-
-// A script value as JSON; undefined and values without a JSON form are null. Texts, numbers and
-// booleans are read directly, without a round trip through JSON text.
-Json jsonOf(JSCValue* value) {
-    if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value)) return nullptr;
-    if (jsc_value_is_string(value)) {
-        char* text = jsc_value_to_string(value);
-        Json json = text ? Json(std::string(text)) : Json(nullptr);
-        g_free(text);
-        return json;
-    }
-    if (jsc_value_is_boolean(value)) return static_cast<bool>(jsc_value_to_boolean(value));
-    if (jsc_value_is_number(value)) {
-        const double number = jsc_value_to_double(value);
-        if (!std::isfinite(number)) return nullptr;  // no JSON form
-        // Whole numbers read as integers, as their JSON text would.
-        if (number == std::trunc(number) && std::fabs(number) < 9.0e15) return static_cast<std::int64_t>(number);
-        return number;
-    }
-    char* text = jsc_value_to_json(value, 0);
-    if (!text) return nullptr;
-    std::string error;
-    auto json = parseJson(text, &error);
-    g_free(text);
-    if (!json) log(format("Script value not read: %@", error));
-    return json ? std::move(*json) : Json(nullptr);
 }
 
 // One reference to an engine object that must be answered once; unanswered ones are answered
@@ -981,7 +955,7 @@ void WebKitGtkBackend::closePagePanel(PagePanel* panel) {
 
 void WebKitGtkBackend::scriptMessage(const std::string& name, bool topFrame, void* engineResult) {
     auto* result = static_cast<WebKitJavascriptResult*>(engineResult);
-    Json body = jsonOf(webkit_javascript_result_get_js_value(result));
+    Json body = jsonOfScriptMessage(result);
     FrameInfo frame = mainFrame();
     if (!topFrame) {
         frame = FrameInfo{};

@@ -19,6 +19,7 @@
 #include "platform/core/UrlLoading.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/web-gtk/GlibRunLoopPump.h"
+#include "platform/web-gtk/ScriptValues.h"
 #include "platform/web-gtk/WebKitGtkContext.h"
 #include "platform/web-gtk/WebKitGtkBackend.h"
 #include "platform/web/LegacyWebView.h"
@@ -207,6 +208,113 @@ TEST_F(WebKitBackendTest, NewerKindLoadsEvaluatesAndTellsFramesApart) {
         EXPECT_EQ(result->first, c.value) << c.script;
         EXPECT_EQ(result->second, c.error) << c.script;
     }
+}
+
+// A script message reads as its JSON text reads through parseJson, whatever its shape: compared
+// with the same value returned by an evaluation, which crosses to this process the same way and is
+// read through its JSON text. The engine's transfer reads every slot of a sparse array (some 0.75 us
+// each here), so the longest arrays are left to ScriptValueReadingTest below.
+TEST_F(WebKitBackendTest, ScriptMessagesReadAsTheirJsonTextReads) {
+    WebViewConfiguration configuration;
+    auto messages = std::make_shared<MessageRecorder>();
+    configuration.userContentController->addScriptMessageHandler(messages, "probe");
+    auto view = WebView::create(Rect{0, 0, 320, 480}, configuration);
+    auto navigation = std::make_shared<NavigationRecorder>();
+    view->setNavigationDelegate(navigation);
+    view->loadHTMLString("<p>values</p>", kBase);
+    ASSERT_TRUE(e2e::waitFor([&] { return navigation->finished != nullptr; }));
+
+    const std::vector<std::string> cases = {
+        "['id', 'Echo', 'echo', [1, -2, 0.5, -0, 1e16, -1e19, 2 ** 64, 1e21, 5e-324, NaN, -Infinity]]",
+        "[true, false, null, undefined, [1, , 3], {a: undefined, b: [undefined], c: null}, {}, []]",
+        "[{2: 'two', 1: 'one', z: 'z'}, {length: 4294967295}]",
+        "['a\\ud800b', '\\udfff', {'\\ud800': 1}, 'caf\\u00e9 \\u2028 \\ud83d\\ude00', 'nul\\u0000in', '\"\\\\\\n']",
+        "[({get g() { return 5; }, v: 1})]",
+        "[new Date(0), new Map([[1, 2]]), new String('s'), new Number(3), /re/g, new Uint8Array([1, 2]), 1n]",
+        "(function () { var x = {k: [1]}; return [x, x, {y: x}]; })()",
+        "(function () { var a = [1]; a.push(a); return a; })()",
+        "(function () { var o = {a: {}}; o.a.back = o; return ['x', o]; })()",
+        "(function () { var v = []; for (var i = 1; i < 512; i++) v = [v]; return v; })()",
+        "(function () { var v = []; for (var i = 1; i < 513; i++) v = [v]; return v; })()",
+        "(function () { var a = []; a.length = 1100000; a[5] = 'five'; return a; })()",
+        "['x', new Array(1100000).fill(7)]",
+    };
+    LogCapture log;
+    for (const auto& expression : cases) {
+        messages->messages.clear();
+        view->evaluateJavaScript("webkit.messageHandlers.probe.postMessage(" + expression + "); 0");
+        ASSERT_TRUE(e2e::waitFor([&] { return !messages->messages.empty(); })) << expression;
+        const auto messageLog = log.lines();
+        log.clear();
+        std::optional<Json> evaluated;
+        view->evaluateJavaScript(expression, [&](const Json& value, const std::optional<Error>&) { evaluated = value; });
+        ASSERT_TRUE(e2e::waitFor([&] { return evaluated.has_value(); })) << expression;
+        // Compared as text: the JSON value type takes 1e16 as an integer and as a double for equal.
+        EXPECT_EQ(messages->messages[0].body.dump(), evaluated->dump()) << expression;
+        EXPECT_EQ(messageLog, log.lines()) << expression;
+        log.clear();
+    }
+}
+
+// The direct reading on values made in a context of its own, with the JSON text the engine writes
+// for the same value as the reference: it takes plain data, and gives up (the message is then read
+// through its JSON text) on anything else, at once and without setting memory aside for what the
+// page only claims, such as a sparse array's length.
+TEST(ScriptValueReadingTest, HostileValuesAreLeftToTheJsonReading) {
+    JSGlobalContextRef context = JSGlobalContextCreate(nullptr);
+    auto valueOf = [&](const std::string& script) {
+        JSStringRef text = JSStringCreateWithUTF8CString(script.c_str());
+        JSValueRef value = JSEvaluateScript(context, text, nullptr, nullptr, 0, nullptr);
+        JSStringRelease(text);
+        return value;
+    };
+    auto jsonTextOf = [&](JSValueRef value) -> std::optional<std::string> {
+        JSStringRef text = JSValueCreateJSONString(context, value, 0, nullptr);
+        if (!text) return std::nullopt;
+        std::string utf8(JSStringGetMaximumUTF8CStringSize(text), '\0');
+        utf8.resize(JSStringGetUTF8CString(text, utf8.data(), utf8.size()) - 1);
+        JSStringRelease(text);
+        auto parsed = parseJson(utf8);
+        return parsed ? std::optional<std::string>(parsed->dump()) : std::nullopt;
+    };
+
+    const std::vector<std::string> taken = {
+        "['id', 'Echo', 'echo', [1, -2, 0.5, -0, 1e16, -1e19, 2 ** 64, 1e21, 5e-324, NaN, -Infinity]]",
+        "[true, null, undefined, [1, , 3], {a: undefined, b: [undefined], '': 'empty key'}, 'caf\\u00e9 \\ud83d\\ude00']",
+        "(function () { var x = {k: [1]}; return [x, x, {y: x}]; })()",
+        "(function () { var a = ['x']; a.extra = 1; return a; })()",
+        "(function () { var v = []; for (var i = 1; i < 512; i++) v = [v]; return v; })()",
+    };
+    for (const auto& script : taken) {
+        JSValueRef value = valueOf(script);
+        ASSERT_TRUE(value) << script;
+        auto direct = readScriptValue(context, value);
+        ASSERT_TRUE(direct) << script;
+        EXPECT_EQ(std::optional<std::string>(direct->dump()), jsonTextOf(value)) << script;
+    }
+
+    const std::vector<std::string> leftToJson = {
+        "(function () { var a = []; a.length = 4294967295; return ['x', {big: a}]; })()",
+        "(function () { var a = []; a.length = 1048577; return a; })()",
+        "[new Array(1048576).fill(0)]",
+        "(function () { var v = []; for (var i = 1; i < 513; i++) v = [v]; return v; })()",
+        "(function () { var a = [1]; a.push(a); return a; })()",
+        "(function () { var o = {a: {}}; o.a.back = o; return o; })()",
+        "['a\\ud800b']",
+        "[{'\\udc00': 1}]",
+        "[new Date(0)]",
+        "[new Map()]",
+        "[new String('s')]",
+        "[1n]",
+        "(function () { var o = Object.create({inherited: 1}); o.own = 2; return [o]; })()",
+        "[Symbol('s')]",
+    };
+    for (const auto& script : leftToJson) {
+        JSValueRef value = valueOf(script);
+        ASSERT_TRUE(value) << script;
+        EXPECT_FALSE(readScriptValue(context, value)) << script;
+    }
+    JSGlobalContextRelease(context);
 }
 
 TEST_F(WebKitBackendTest, NewerKindRefusesNavigationsAndReportsCancelledLoads) {
