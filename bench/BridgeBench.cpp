@@ -8,7 +8,11 @@
 //   each command with a synchronous evaluation, which returns the commands sent meanwhile.
 // The shell and the bare page of a kind live side by side and are measured in turns, round after
 // round, so both see the same machine load; printed are the median rates and the median of each
-// round's ratio. Needs a display (xvfb-run -a). `bench_bridge newer` or `older` runs one kind.
+// round's ratio. `files` times a page's 8 MiB file write and read through the file service; for the
+// newer kind, the same page and bridge script in a bare web view, whose handler answers the write
+// at once without reading its data, gives the engine's own cost of carrying it. Needs a display
+// (xvfb-run -a). `bench_bridge newer` or `older` runs one kind; `bench_bridge "" echo` or `files`
+// one measurement.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -129,12 +133,23 @@ window.send = function (callback, args) {
 const char* kShellSend = "window.send = function (callback, args) { brisel.exec(callback, null, 'Echo', 'echo', args); };";
 
 // A game's save of `mib` MiB through the file service, then reading it back: the write's time in
-// window.result, the read's in window.readMs (-1 when the bytes read back differ).
+// window.result, the read's in window.readMs (-1 when the bytes read back differ). runWrite makes
+// the same write alone.
 const char* kFiles = R"(
-window.runFiles = function (mib) {
-  window.result = null;
+function saveBytes(mib) {
   var bytes = new Uint8Array(mib * 1048576);
   for (var i = 0; i < bytes.length; i += 997) bytes[i] = i & 255;
+  return bytes;
+}
+window.runWrite = function (mib) {
+  window.result = null;
+  var bytes = saveBytes(mib), t0 = performance.now();
+  brisel.exec(function () { window.result = performance.now() - t0; }, function () { window.result = -1; },
+              'File', 'write', ['brsfile://localhost/persistent/bench.bin', bytes.buffer, 0]);
+};
+window.runFiles = function (mib) {
+  window.result = null;
+  var bytes = saveBytes(mib);
   var url = 'brsfile://localhost/persistent/bench.bin';
   var failed = function () { window.readMs = -1; window.result = -1; };
   var t0 = performance.now();
@@ -202,16 +217,20 @@ public:
 
 // How the newer kind's bare side answers: with the data alone, `bareAnswer(<command JSON>)`, which
 // the engine reads as data without compiling it; or with the shell's answer text for each command,
-// which the engine compiles as the shell's, grouped as the shell groups them.
-enum class BareAnswers { Data, ShellText };
+// which the engine compiles as the shell's, grouped as the shell groups them. FileWrites runs the
+// shell's own page and bridge script, and answers each file command with the shell's answer text
+// at once, its data not read: what the engine's transport alone costs a write.
+enum class BareAnswers { Data, ShellText, FileWrites };
 
 class BareEngine : public Side {
 public:
     explicit BareEngine(bool legacy, BareAnswers answers = BareAnswers::Data) : answers_(answers) {
         manager_ = webkit_user_content_manager_new();
+        const char* handler = answers == BareAnswers::FileWrites ? "brisel" : "bare";
         if (!legacy) {
-            g_signal_connect(manager_, "script-message-received::bare", G_CALLBACK(&BareEngine::message), this);
-            webkit_user_content_manager_register_script_message_handler(manager_, "bare");
+            g_signal_connect(manager_, (std::string("script-message-received::") + handler).c_str(),
+                             G_CALLBACK(&BareEngine::message), this);
+            webkit_user_content_manager_register_script_message_handler(manager_, handler);
         }
         context_ = webkit_web_context_new_ephemeral();
         view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
@@ -223,9 +242,14 @@ public:
         gtk_widget_set_size_request(GTK_WIDGET(view_), 375, 667);
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
         gtk_widget_show_all(window_);
-        const char* send = legacy ? kBareLegacySend : answers == BareAnswers::Data ? kBareSend : kBareScriptSend;
-        const std::string page = std::string("<!DOCTYPE html><meta charset='utf-8'><script>") + kMeasure + send +
-                                 "</script>";
+        const std::string page =
+            answers == BareAnswers::FileWrites
+                ? std::string("<!DOCTYPE html><meta charset='utf-8'><script>") +
+                      bench::readFile(std::string(BRS_SOURCE_DIR) + "/app/www/brisel.js") + "</script><script>" +
+                      kMeasure + kShellSend + kFiles + "</script>"
+                : std::string("<!DOCTYPE html><meta charset='utf-8'><script>") + kMeasure +
+                      (legacy ? kBareLegacySend : answers == BareAnswers::Data ? kBareSend : kBareScriptSend) +
+                      "</script>";
         webkit_web_view_load_html(view_, page.c_str(), "https://bare.example/");
     }
     ~BareEngine() override {
@@ -299,7 +323,12 @@ private:
 
     static void message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
         auto* self = static_cast<BareEngine*>(data);
-        char* json = jsc_value_to_json(webkit_javascript_result_get_js_value(result), 0);
+        JSCValue* body = webkit_javascript_result_get_js_value(result);
+        if (self->answers_ == BareAnswers::FileWrites) {
+            if (auto id = fileCommandId(body)) self->answer(*id, "0");
+            return;
+        }
+        char* json = jsc_value_to_json(body, 0);
         if (self->answers_ == BareAnswers::Data) {
             const std::string script = std::string("bareAnswer(") + (json ? json : "null") + ")";
             g_free(json);
@@ -309,22 +338,43 @@ private:
         const auto command = platform::parseJson(json ? json : "null");
         g_free(json);
         if (!command || !command->is_array() || command->size() < 4) return;
-        // The shell's answer text: the same prefix, id, status, message and flags.
+        self->answer((*command)[0].get<std::string>(), platform::toScriptSafeJson((*command)[3][0]));
+    }
+
+    // The callback id of a command to the "File" service, read through the engine's value API.
+    static std::optional<std::string> fileCommandId(JSCValue* command) {
+        if (!jsc_value_is_array(command)) return std::nullopt;
+        auto text = [&](guint index) -> std::optional<std::string> {
+            JSCValue* item = jsc_value_object_get_property_at_index(command, index);
+            std::optional<std::string> got;
+            if (jsc_value_is_string(item)) {
+                char* chars = jsc_value_to_string(item);
+                got = chars;
+                g_free(chars);
+            }
+            g_object_unref(item);
+            return got;
+        };
+        if (text(1) != "File") return std::nullopt;
+        return text(0);
+    }
+
+    // The shell's answer text: the same prefix, id, status, message and flags.
+    void answer(const std::string& id, const std::string& message) {
         std::string script(BRSBridgeWire::kAnswerPrefix);
-        script += (*command)[0].get<std::string>();
+        script += id;
         script += "',1,";
-        script += platform::toScriptSafeJson((*command)[3][0]);
+        script += message;
         script += ",0, 0)";
         // Answers share one evaluation until it runs; a group that holds the shell's group size
         // takes no more.
-        if (self->groupSource_ && self->groupBytes_ >= kAnswerGroupBytes) {
-            g_source_remove(self->groupSource_);
-            flushGroup(self);
+        if (groupSource_ && groupBytes_ >= kAnswerGroupBytes) {
+            g_source_remove(groupSource_);
+            flushGroup(this);
         }
-        self->groupBytes_ += script.size();
-        self->group_.push_back(std::move(script));
-        if (!self->groupSource_)
-            self->groupSource_ = g_idle_add_full(G_PRIORITY_DEFAULT, &BareEngine::flushGroup, self, nullptr);
+        groupBytes_ += script.size();
+        group_.push_back(std::move(script));
+        if (!groupSource_) groupSource_ = g_idle_add_full(G_PRIORITY_DEFAULT, &BareEngine::flushGroup, this, nullptr);
     }
 
     static gboolean flushGroup(gpointer data) {
@@ -463,16 +513,26 @@ std::optional<Figures> measureKind(bool legacy) {
 
 struct FileFigures {
     std::vector<double> writeMs, readMs;
+    std::vector<double> bareWriteMs;  // the newer kind's bare engine: the same write, its data not read
 };
 
-// One kind: the page writes kFileMiB through the file service and reads them back, kRounds times.
+// One kind: the page writes kFileMiB through the file service and reads them back, kRounds times;
+// for the newer kind, the bare engine's page makes the same write in turns with it.
 std::optional<FileFigures> measureFiles(bool legacy) {
     ShellApp shell(legacy);
-    if (!shell.waitUntilReady()) return std::nullopt;
-    FileFigures f;
+    std::unique_ptr<BareEngine> bare;
+    if (!legacy) bare = std::make_unique<BareEngine>(false, BareAnswers::FileWrites);
     const std::string run = "runFiles(" + std::to_string(kFileMiB) + ")";
-    if (!shell.measure(run)) return std::nullopt;  // warm-up
+    const std::string bareRun = "runWrite(" + std::to_string(kFileMiB) + ")";
+    if (!shell.waitUntilReady() || !shell.measure(run)) return std::nullopt;  // warm-up
+    if (bare && (!bare->waitUntilReady() || !bare->measure(bareRun))) return std::nullopt;
+    FileFigures f;
     for (int round = 0; round < kRounds; ++round) {
+        if (bare) {
+            const auto written = bare->measure(bareRun);
+            if (!written || *written < 0) return std::nullopt;
+            f.bareWriteMs.push_back(*written);
+        }
         const auto written = shell.measure(run);
         const auto readValue = shell.evaluateAndWait("window.readMs");
         const auto read = readValue ? Side::number(*readValue) : std::nullopt;
@@ -540,6 +600,9 @@ int main(int argc, char** argv) {
             }
             std::printf("%-56s write %6.1f   read %6.1f\n", (std::string(name) + " kind").c_str(),
                         bench::median(figures->writeMs) / kFileMiB, bench::median(figures->readMs) / kFileMiB);
+            if (!figures->bareWriteMs.empty())
+                std::printf("%-56s write %6.1f\n", (std::string(name) + " kind, bare engine (data not read)").c_str(),
+                            bench::median(figures->bareWriteMs) / kFileMiB);
             std::fflush(stdout);
         }
     }

@@ -3,8 +3,11 @@
 // bodies under gravity that bounce off the walls and off each other, over a field of 4,000 moving
 // particles) and sends its commands from the animation frame callback, as a game that logs or
 // reports every frame does. The kinds take turns, round after round, so both see the same machine
-// load; printed are the median rates and the median of each round's ratio (newer / older). Needs a
-// display (xvfb-run -a build/bench/bench_frame); `bench_frame 200 1000` sets the values of N.
+// load; printed are the median rates and the median of each round's ratio (newer / older). A third
+// side, the bare engine, runs the same page in a web view of its own whose script message handler
+// takes each command array and does nothing with it: the most the newer kind's transport, one
+// message per command, allows. Needs a display (xvfb-run -a build/bench/bench_frame);
+// `bench_frame 200 1000` sets the values of N.
 // BRS_BENCH_QUICK=1 makes it one short round (a check that it runs, as CI does; no figures).
 #include <algorithm>
 #include <chrono>
@@ -24,6 +27,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Json.h"
 #include "platform/core/RunLoop.h"
+#include "platform/ui/Screen.h"
 #include "platform/web-gtk/WebKitGtk.h"
 #include "shell/BRSWebViewEngineProtocol.h"
 #include "shell/internal/BRSViewController.h"
@@ -159,7 +163,110 @@ const char* kPage = R"(<!DOCTYPE html>
 </body></html>
 )";
 
-class GameApp {
+// The page with the bridge's script in its place: every command array posted to the "bare" handler,
+// as the newer kind's bridge posts it to its own.
+std::string barePage() {
+    const std::string bridge = "<script src=\"brisel.js\"></script>";
+    const std::string stand = R"(<script>
+window.brisel = { exec: function (success, fail, service, action, args) {
+  webkit.messageHandlers.bare.postMessage(['INVALID', service, action, args]);
+} };
+addEventListener('load', function () { document.dispatchEvent(new Event('deviceready')); });
+</script>)";
+    std::string page = kPage;
+    page.replace(page.find(bridge), bridge.size(), stand);
+    return page;
+}
+
+// What each side gives: the page's answer to a script, and its frame rate with n commands a frame.
+class GameSide {
+public:
+    virtual ~GameSide() = default;
+    virtual std::optional<platform::Json> evaluate(const std::string& script) = 0;
+    virtual void clearLog() {}
+
+    bool waitUntilReady() {
+        return platform::RunLoop::main().runUntil(
+            [&] {
+                auto ready = evaluate("window.ready === true");
+                return ready && (*ready == true || *ready == "true");
+            },
+            kLimit);
+    }
+
+    std::optional<double> fps(int n) {
+        if (!evaluate("measure(" + std::to_string(n) + "," + std::to_string(kMeasureMs) + "); 0")) return std::nullopt;
+        const auto deadline = std::chrono::steady_clock::now() + kLimit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            platform::RunLoop::main().runFor(std::chrono::milliseconds(100));
+            clearLog();
+            auto value = evaluate("window.result === null ? -1 : window.result");
+            if (!value) return std::nullopt;
+            std::optional<double> rate;
+            if (value->is_number()) rate = value->get<double>();
+            if (value->is_string()) rate = std::strtod(value->get_ref<const std::string&>().c_str(), nullptr);
+            if (rate && *rate >= 0) return rate;
+        }
+        return std::nullopt;
+    }
+};
+
+// The bare engine: the page in a window of the shell's size, its messages taken and dropped.
+class BareGame : public GameSide {
+public:
+    BareGame() {
+        manager_ = webkit_user_content_manager_new();
+        g_signal_connect(manager_, "script-message-received::bare", G_CALLBACK(+[](WebKitUserContentManager*,
+                                                                                   WebKitJavascriptResult*, gpointer) {}),
+                         nullptr);
+        webkit_user_content_manager_register_script_message_handler(manager_, "bare");
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager_, nullptr));
+        g_object_ref_sink(view_);
+        window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        const auto size = platform::Screen::main().bounds().size;
+        gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<int>(size.width), static_cast<int>(size.height));
+        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+        gtk_widget_show_all(window_);
+        webkit_web_view_load_html(view_, barePage().c_str(), "https://bare.example/");
+    }
+    ~BareGame() override {
+        gtk_container_remove(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+        gtk_widget_destroy(window_);
+        gtk_widget_destroy(GTK_WIDGET(view_));
+        g_object_unref(view_);
+        g_object_unref(manager_);
+    }
+
+    std::optional<platform::Json> evaluate(const std::string& script) override {
+        struct Wait {
+            bool done = false;
+            platform::Json value;
+        };
+        // Shared with the engine's callback, which may come after a wait that gave up.
+        auto wait = std::make_shared<Wait>();
+        webkit_web_view_evaluate_javascript(
+            view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<std::shared_ptr<Wait>> waiting(static_cast<std::shared_ptr<Wait>*>(data));
+                JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+                if (value && jsc_value_is_number(value)) (*waiting)->value = jsc_value_to_double(value);
+                if (value && jsc_value_is_boolean(value))
+                    (*waiting)->value = static_cast<bool>(jsc_value_to_boolean(value));
+                if (value) g_object_unref(value);
+                (*waiting)->done = true;
+            },
+            new std::shared_ptr<Wait>(wait));
+        if (!platform::RunLoop::main().runUntil([&] { return wait->done; }, kLimit)) return std::nullopt;
+        return wait->value;
+    }
+
+private:
+    WebKitUserContentManager* manager_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    GtkWidget* window_ = nullptr;
+};
+
+class GameApp : public GameSide {
 public:
     explicit GameApp(bool legacy) {
         if (!legacy) app_.preference("BriselWebViewEngine", "BRSWKWebViewEngine");
@@ -174,7 +281,7 @@ public:
         engine_ = app_.viewController()->webViewEngine();
     }
 
-    std::optional<platform::Json> evaluate(const std::string& script) {
+    std::optional<platform::Json> evaluate(const std::string& script) override {
         std::optional<platform::Json> result;
         engine_->evaluateJavaScript(script, [&result](const platform::Json& value, const std::optional<platform::Error>&) {
             result = value;
@@ -183,31 +290,7 @@ public:
         return result;
     }
 
-    bool waitUntilReady() {
-        return platform::RunLoop::main().runUntil(
-            [&] {
-                auto ready = evaluate("window.ready === true");
-                return ready && (*ready == true || *ready == "true");
-            },
-            kLimit);
-    }
-
-    // Frames per second with n commands per frame.
-    std::optional<double> fps(int n) {
-        if (!evaluate("measure(" + std::to_string(n) + "," + std::to_string(kMeasureMs) + "); 0")) return std::nullopt;
-        const auto deadline = std::chrono::steady_clock::now() + kLimit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            platform::RunLoop::main().runFor(std::chrono::milliseconds(100));
-            app_.log().clear();  // the console's lines
-            auto value = evaluate("window.result === null ? -1 : window.result");
-            if (!value) return std::nullopt;
-            std::optional<double> rate;
-            if (value->is_number()) rate = value->get<double>();
-            if (value->is_string()) rate = std::strtod(value->get_ref<const std::string&>().c_str(), nullptr);
-            if (rate && *rate >= 0) return rate;
-        }
-        return std::nullopt;
-    }
+    void clearLog() override { app_.log().clear(); }  // the console's lines
 
 private:
     WholeAppHarness app_;
@@ -224,41 +307,52 @@ int main(int argc, char** argv) {
     const std::string runtime = bench::startOnDisplay("bench_frame");
     if (runtime.empty()) return 1;
     std::printf("Frames per second of a WebGL game page with N console commands per frame, WebKitGTK %u.%u.%u, "
-                "%u processors (median of %d rounds, the kinds taking turns)\n",
+                "%u processors (median of %d rounds, the sides taking turns)\n",
                 webkit_get_major_version(), webkit_get_minor_version(), webkit_get_micro_version(),
                 std::thread::hardware_concurrency(), kRounds);
     std::printf("load average before: %s\n", bench::loadAverage().c_str());
 
-    // fps[legacy][n]: one figure per round.
-    std::map<bool, std::map<int, std::vector<double>>> fps;
-    std::map<int, std::vector<double>> ratios;
+    // The sides in the order of the table; each round starts with another one.
+    enum Kind { Older, Newer, Bare };
+    const char* names[] = {"older", "newer", "bare engine"};
+    // fps[kind][n]: one figure per round; ratios of the newer kind to each other side, per round.
+    std::map<int, std::map<int, std::vector<double>>> fps;
+    std::map<int, std::vector<double>> toOlder, toBare;
     for (int round = 0; round < kRounds; ++round) {
-        std::map<bool, std::map<int, double>> thisRound;
-        for (const bool legacy : {round % 2 == 0, round % 2 != 0}) {
-            GameApp app(legacy);
-            if (!app.waitUntilReady()) {
-                std::fprintf(stderr, "bench_frame: the %s kind's page did not start\n", legacy ? "older" : "newer");
+        std::map<int, std::map<int, double>> thisRound;
+        for (int turn = 0; turn < 3; ++turn) {
+            const int kind = (round + turn) % 3;
+            std::unique_ptr<GameSide> side;
+            if (kind == Bare) side = std::make_unique<BareGame>();
+            else side = std::make_unique<GameApp>(kind == Older);
+            if (!side->waitUntilReady()) {
+                std::fprintf(stderr, "bench_frame: the %s side's page did not start\n", names[kind]);
                 removeFolder(runtime);
                 return 1;
             }
             for (const int n : counts) {
-                auto rate = app.fps(n);
+                auto rate = side->fps(n);
                 if (!rate) {
-                    std::fprintf(stderr, "bench_frame: no figure from the %s kind\n", legacy ? "older" : "newer");
+                    std::fprintf(stderr, "bench_frame: no figure from the %s side\n", names[kind]);
                     removeFolder(runtime);
                     return 1;
                 }
-                fps[legacy][n].push_back(*rate);
-                thisRound[legacy][n] = *rate;
+                fps[kind][n].push_back(*rate);
+                thisRound[kind][n] = *rate;
             }
         }
-        for (const int n : counts) ratios[n].push_back(thisRound[false][n] / thisRound[true][n]);
+        for (const int n : counts) {
+            toOlder[n].push_back(thisRound[Newer][n] / thisRound[Older][n]);
+            toBare[n].push_back(thisRound[Newer][n] / thisRound[Bare][n]);
+        }
     }
 
-    std::printf("%-14s %12s %12s %14s\n", "N per frame", "older fps", "newer fps", "newer / older");
+    std::printf("%-14s %12s %12s %12s %14s %14s\n", "N per frame", "older fps", "newer fps", "bare fps",
+                "newer / older", "newer / bare");
     for (const int n : counts)
-        std::printf("%-14d %12.1f %12.1f %13.0f%%\n", n, bench::median(fps[true][n]), bench::median(fps[false][n]),
-                    100.0 * bench::median(ratios[n]));
+        std::printf("%-14d %12.1f %12.1f %12.1f %13.0f%% %13.0f%%\n", n, bench::median(fps[Older][n]),
+                    bench::median(fps[Newer][n]), bench::median(fps[Bare][n]), 100.0 * bench::median(toOlder[n]),
+                    100.0 * bench::median(toBare[n]));
     std::printf("load average after: %s\n", bench::loadAverage().c_str());
     removeFolder(runtime);
     return 0;

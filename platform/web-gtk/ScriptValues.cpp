@@ -147,8 +147,19 @@ private:
         // A UTF-16 unit takes one UTF-8 byte at least.
         if (units > kMaxDirectTextBytes - textBytes_) return std::nullopt;
         const std::size_t room = JSStringGetMaximumUTF8CStringSize(string);
-        // Not cleared: the text is written over it. Short texts (most of them) stay on the stack.
+        // Short texts (most of them) are converted on the stack, not cleared first.
         char small[256];
+        if (room > sizeof small) {
+            // A long text (a file as Base64) is mostly ASCII, one byte a unit: written straight
+            // into its place. The engine stops where the room ends, so the whole text fits only if
+            // every unit took one byte; any other text goes the general way below.
+            std::string text(units + 1, '\0');
+            if (JSStringGetUTF8CString(string, text.data(), text.size()) == text.size()) {
+                text.pop_back();
+                textBytes_ += units;
+                return text;
+            }
+        }
         std::unique_ptr<char[]> large(room > sizeof small ? new char[room] : nullptr);
         char* buffer = large ? large.get() : small;
         const std::size_t written = JSStringGetUTF8CString(string, buffer, room);
