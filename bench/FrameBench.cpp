@@ -216,9 +216,8 @@ class BareGame : public GameSide {
 public:
     BareGame() {
         manager_ = webkit_user_content_manager_new();
-        g_signal_connect(manager_, "script-message-received::bare", G_CALLBACK(+[](WebKitUserContentManager*,
-                                                                                   WebKitJavascriptResult*, gpointer) {}),
-                         nullptr);
+        auto drop = +[](WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {};
+        g_signal_connect(manager_, "script-message-received::bare", G_CALLBACK(drop), nullptr);
         webkit_user_content_manager_register_script_message_handler(manager_, "bare");
         view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager_, nullptr));
         g_object_ref_sink(view_);

@@ -389,25 +389,25 @@ void BRSFile::write(const BRSInvokedUrlCommand& command) {
     if (!delegate) return;
     delegate->runInBackground([weakSelf = weakAs<BRSFile>(), command, callback = answerLater(command)] {
         guarded(callback, [&] {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        const Json& arguments = command.arguments();
-        const Json* data = arguments.size() > 1 ? &arguments[1] : nullptr;
-        std::span<const std::uint8_t> bytes;
-        if (data && data->is_string()) {
-            const auto& text = data->get_ref<const std::string&>();
-            bytes = {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-        } else if (data && data->is_binary()) {
-            bytes = data->get_binary();
-        } else {
-            return callback(
-                BRSPluginResult::resultWithStatusMessageAsString(BRSCommandStatusError, "Invalid parameter type"));
-        }
-        const auto url = self->fileSystemURLforArg(command.argumentAtIndex(0));
-        const auto fileSystem = self->filesystemForURL(url);
-        if (!fileSystem) return callback(BRSFileSystem::ioError(BRSFileErrorNotFound));
-        const auto position = static_cast<std::uint64_t>(command.int64ArgumentAtIndex(2));
-        callback(fileSystem->writeToFileAtURL(url, bytes, position));
+            auto self = weakSelf.lock();
+            if (!self) return;
+            const Json& arguments = command.arguments();
+            const Json* data = arguments.size() > 1 ? &arguments[1] : nullptr;
+            std::span<const std::uint8_t> bytes;
+            if (data && data->is_string()) {
+                const auto& text = data->get_ref<const std::string&>();
+                bytes = {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+            } else if (data && data->is_binary()) {
+                bytes = data->get_binary();
+            } else {
+                return callback(
+                    BRSPluginResult::resultWithStatusMessageAsString(BRSCommandStatusError, "Invalid parameter type"));
+            }
+            const auto url = self->fileSystemURLforArg(command.argumentAtIndex(0));
+            const auto fileSystem = self->filesystemForURL(url);
+            if (!fileSystem) return callback(BRSFileSystem::ioError(BRSFileErrorNotFound));
+            const auto position = static_cast<std::uint64_t>(command.int64ArgumentAtIndex(2));
+            callback(fileSystem->writeToFileAtURL(url, bytes, position));
         });
     });
 }

@@ -228,8 +228,8 @@ TEST_F(WebKitBackendTest, ScriptMessagesReadAsTheirJsonTextReads) {
         "['id', 'Echo', 'echo', [1, -2, 0.5, -0, 1e16, -1e19, 2 ** 64, 1e21, 5e-324, NaN, -Infinity]]",
         "[true, false, null, undefined, [1, , 3], {a: undefined, b: [undefined], c: null}, {}, []]",
         "[{2: 'two', 1: 'one', z: 'z'}, {length: 4294967295}]",
-        "['x'.repeat(300), 'y'.repeat(300) + '\\u00e9', 'z'.repeat(300) + '\\ud800', 'w'.repeat(299) + '\\ud83d\\ude00', "
-        "'\\u00e9'.repeat(300)]",
+        "['x'.repeat(300), 'y'.repeat(300) + '\\u00e9', 'z'.repeat(300) + '\\ud800', "
+        "'w'.repeat(299) + '\\ud83d\\ude00', '\\u00e9'.repeat(300)]",
         "['a\\ud800b', '\\udfff', {'\\ud800': 1}, 'caf\\u00e9 \\u2028 \\ud83d\\ude00', 'nul\\u0000in', '\"\\\\\\n']",
         "[({get g() { return 5; }, v: 1})]",
         "[new Date(0), new Map([[1, 2]]), new String('s'), new Number(3), /re/g, new Uint8Array([1, 2]), 1n]",
