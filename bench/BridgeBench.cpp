@@ -23,7 +23,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <webkit2/webkit2.h>
@@ -552,10 +551,10 @@ int main(int argc, char** argv) {
     const std::string runtime = bench::startOnDisplay("bench_bridge");
     if (runtime.empty()) return 1;
 
-    std::printf("Round trips per second, page -> native -> page, WebKitGTK %u.%u.%u, %u processors "
+    std::printf("Round trips per second, page -> native -> page, WebKitGTK %u.%u.%u, %d processors "
                 "(median of %d interleaved rounds)\n",
                 webkit_get_major_version(), webkit_get_minor_version(), webkit_get_micro_version(),
-                std::thread::hardware_concurrency(), kRounds);
+                bench::processors(), kRounds);
     std::printf("load average before: %s\n", bench::loadAverage().c_str());
     int status = 0;
     auto row = [](const std::string& label, const std::vector<double>& shell, const std::vector<double>& bare,

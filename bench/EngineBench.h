@@ -2,6 +2,8 @@
 // What the benchmarks on the real web engine share: their start on a display, the machine's load,
 // the median of their rounds and the reading of the page's files.
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,13 @@ inline std::string loadAverage() {
     std::string one, five, fifteen;
     in >> one >> five >> fifteen;
     return one + " " + five + " " + fifteen;
+}
+
+// The processors this process may run on (a machine may give it fewer than it has).
+inline int processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
 }
 
 // The whole file (a page's script), read as it is.

@@ -18,7 +18,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <webkit2/webkit2.h>
@@ -306,9 +305,9 @@ int main(int argc, char** argv) {
     const std::string runtime = bench::startOnDisplay("bench_frame");
     if (runtime.empty()) return 1;
     std::printf("Frames per second of a WebGL game page with N console commands per frame, WebKitGTK %u.%u.%u, "
-                "%u processors (median of %d rounds, the sides taking turns)\n",
+                "%d processors (median of %d rounds, the sides taking turns)\n",
                 webkit_get_major_version(), webkit_get_minor_version(), webkit_get_micro_version(),
-                std::thread::hardware_concurrency(), kRounds);
+                bench::processors(), kRounds);
     std::printf("load average before: %s\n", bench::loadAverage().c_str());
 
     // The sides in the order of the table; each round starts with another one.
