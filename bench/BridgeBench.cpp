@@ -404,12 +404,8 @@ private:
     static void evaluated(GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<std::function<void(const platform::Json&)>> done(
             static_cast<std::function<void(const platform::Json&)>*>(data));
-        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-        platform::Json json;
-        if (value && jsc_value_is_number(value)) json = jsc_value_to_double(value);
-        if (value && jsc_value_is_boolean(value)) json = static_cast<bool>(jsc_value_to_boolean(value));
-        if (value) g_object_unref(value);
-        (*done)(json);
+        (*done)(bench::numberOrBoolean(
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr)));
     }
 
     // The shell's limit for answers travelling together.

@@ -1,6 +1,6 @@
 #pragma once
 // What the benchmarks on the real web engine share: their start on a display, the machine's load,
-// the median of their rounds and the reading of the page's files.
+// the median of their rounds, the reading of the page's files and of its results.
 
 #include <sched.h>
 
@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <webkit2/webkit2.h>
+
+#include "platform/core/Json.h"
 #include "platform/web-gtk/WebKitGtk.h"
 #include "tests/support/platform/TempFolder.h"
 
@@ -35,6 +38,16 @@ inline int processors() {
     cpu_set_t set;
     CPU_ZERO(&set);
     return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
+// A page's result as the benchmarks read it: a number or a boolean; null for anything else. Takes
+// the value (which may be null) and lets go of it.
+inline platform::Json numberOrBoolean(JSCValue* value) {
+    platform::Json json;
+    if (value && jsc_value_is_number(value)) json = jsc_value_to_double(value);
+    if (value && jsc_value_is_boolean(value)) json = static_cast<bool>(jsc_value_to_boolean(value));
+    if (value) g_object_unref(value);
+    return json;
 }
 
 // The whole file (a page's script), read as it is.

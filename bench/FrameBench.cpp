@@ -246,11 +246,8 @@ public:
             view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 std::unique_ptr<std::shared_ptr<Wait>> waiting(static_cast<std::shared_ptr<Wait>*>(data));
-                JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-                if (value && jsc_value_is_number(value)) (*waiting)->value = jsc_value_to_double(value);
-                if (value && jsc_value_is_boolean(value))
-                    (*waiting)->value = static_cast<bool>(jsc_value_to_boolean(value));
-                if (value) g_object_unref(value);
+                (*waiting)->value = bench::numberOrBoolean(
+                    webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
                 (*waiting)->done = true;
             },
             new std::shared_ptr<Wait>(wait));
