@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string_view>
 
 #include "platform/core/Base64.h"
@@ -22,6 +23,22 @@ Json takeArguments(Json& commandArray) {
     if (commandArray.is_array() && commandArray.size() > 3 && commandArray[3].is_array())
         return std::move(commandArray[3]);
     return Json::array();
+}
+
+// The arguments with their byte buffers decoded, held for every copy of the command to share. Only
+// top-level arguments are decoded; a marker nested deeper stays an object. Data that is not text or
+// not valid Base64 gives an empty byte buffer.
+std::shared_ptr<const Json> massaged(Json arguments) {
+    for (auto& argument : arguments) {
+        if (!argument.is_object()) continue;
+        const auto type = argument.find("BRSType");
+        const auto data = argument.find("data");
+        if (type == argument.end() || *type != "ArrayBuffer" || data == argument.end()) continue;
+        std::optional<platform::Bytes> bytes;
+        if (data->is_string()) bytes = platform::base64Decode(data->get_ref<const std::string&>());
+        argument = Json::binary(bytes ? std::move(*bytes) : platform::Bytes{});
+    }
+    return std::make_shared<const Json>(std::move(arguments));
 }
 
 // See int64ArgumentAtIndex.
@@ -79,50 +96,33 @@ BRSInvokedUrlCommand BRSInvokedUrlCommand::commandFromJson(Json commandArray) {
     return BRSInvokedUrlCommand(std::move(commandArray));
 }
 
-BRSInvokedUrlCommand::BRSInvokedUrlCommand(Json commandArray) : arguments_(takeArguments(commandArray)) {
+BRSInvokedUrlCommand::BRSInvokedUrlCommand(Json commandArray) : arguments_(massaged(takeArguments(commandArray))) {
     if (commandArray.is_array()) {
         callbackId_ = takeTextAt(commandArray, 0);
         className_ = takeTextAt(commandArray, 1);
         methodName_ = takeTextAt(commandArray, 2);
     }
-    massageArguments();
 }
 
 BRSInvokedUrlCommand::BRSInvokedUrlCommand(Json arguments, std::optional<std::string> callbackId,
                                            std::optional<std::string> className,
                                            std::optional<std::string> methodName)
-    : arguments_(arguments.is_array() ? std::move(arguments) : Json::array()),
+    : arguments_(massaged(arguments.is_array() ? std::move(arguments) : Json::array())),
       callbackId_(std::move(callbackId)),
       className_(std::move(className)),
-      methodName_(std::move(methodName)) {
-    massageArguments();
-}
-
-// Only top-level arguments are decoded; a marker nested deeper stays an object. Data that is not
-// text or not valid Base64 gives an empty byte buffer.
-void BRSInvokedUrlCommand::massageArguments() {
-    for (auto& argument : arguments_) {
-        if (!argument.is_object()) continue;
-        const auto type = argument.find("BRSType");
-        const auto data = argument.find("data");
-        if (type == argument.end() || *type != "ArrayBuffer" || data == argument.end()) continue;
-        std::optional<platform::Bytes> bytes;
-        if (data->is_string()) bytes = platform::base64Decode(data->get_ref<const std::string&>());
-        argument = Json::binary(bytes ? std::move(*bytes) : platform::Bytes{});
-    }
-}
+      methodName_(std::move(methodName)) {}
 
 Json BRSInvokedUrlCommand::argumentAtIndex(std::size_t index, Json defaultValue,
                                            std::optional<BRSValueClass> expectedClass) const {
-    if (index >= arguments_.size()) return defaultValue;
-    const Json& argument = arguments_[index];
+    if (index >= arguments().size()) return defaultValue;
+    const Json& argument = arguments()[index];
     if (argument.is_null()) return defaultValue;
     if (expectedClass && !isOfClass(argument, *expectedClass)) return defaultValue;
     return argument;
 }
 
 std::int64_t BRSInvokedUrlCommand::int64ArgumentAtIndex(std::size_t index) const {
-    return index < arguments_.size() ? wholeNumber(arguments_[index]) : 0;
+    return index < arguments().size() ? wholeNumber(arguments()[index]) : 0;
 }
 
 std::int32_t BRSInvokedUrlCommand::int32ArgumentAtIndex(std::size_t index) const {
@@ -132,11 +132,11 @@ std::int32_t BRSInvokedUrlCommand::int32ArgumentAtIndex(std::size_t index) const
 }
 
 std::string BRSInvokedUrlCommand::textArgumentAtIndex(std::size_t index) const {
-    if (index >= arguments_.size() || !arguments_[index].is_string()) return "";
-    return arguments_[index].get<std::string>();
+    if (index >= arguments().size() || !arguments()[index].is_string()) return "";
+    return arguments()[index].get<std::string>();
 }
 
 bool BRSInvokedUrlCommand::flagArgumentAtIndex(std::size_t index) const {
-    return index < arguments_.size() && arguments_[index].is_string() &&
-           arguments_[index].get_ref<const std::string&>() == "true";
+    return index < arguments().size() && arguments()[index].is_string() &&
+           arguments()[index].get_ref<const std::string&>() == "true";
 }

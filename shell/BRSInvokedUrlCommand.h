@@ -32,6 +32,8 @@ public:
     explicit BRSInvokedUrlCommand(platform::Json commandArray);
     BRSInvokedUrlCommand(platform::Json arguments, std::optional<std::string> callbackId,
                          std::optional<std::string> className, std::optional<std::string> methodName);
+    BRSInvokedUrlCommand(const BRSInvokedUrlCommand&) = default;
+    BRSInvokedUrlCommand& operator=(const BRSInvokedUrlCommand&) = default;
 
     // The argument at index, or the default when the index is past the end, the argument is JSON
     // null, or a class is given and the argument is not of it. Returns a copy: read arguments()
@@ -51,15 +53,15 @@ public:
     // Whether the argument is exactly the text "true".
     bool flagArgumentAtIndex(std::size_t index) const;
 
-    const platform::Json& arguments() const { return arguments_; }  // always an array
+    const platform::Json& arguments() const { return *arguments_; }  // always an array
     const std::optional<std::string>& callbackId() const { return callbackId_; }
     const std::optional<std::string>& className() const { return className_; }
     const std::optional<std::string>& methodName() const { return methodName_; }
 
 private:
-    void massageArguments();
-
-    platform::Json arguments_;
+    // Shared by the command's copies, so that taking a command to background work copies none of
+    // its byte buffers. Never null: copying is cheap, so a command has no moves that would empty it.
+    std::shared_ptr<const platform::Json> arguments_;
     std::optional<std::string> callbackId_;
     std::optional<std::string> className_;
     std::optional<std::string> methodName_;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "tests/support/BridgeContract.h"
 #include "shell/BRSInvokedUrlCommand.h"
@@ -60,6 +61,20 @@ TEST(BRSInvokedUrlCommandTest, DecodesTopLevelByteBuffersOnly) {
         BRSInvokedUrlCommand command(Json::array({"x", c.argument}), "Echo1", "Echo", "echo");
         EXPECT_EQ(command.arguments(), Json::array({"x", c.expected})) << c.name;
     }
+}
+
+// A plugin takes its command to background work by copying it: the copy, and the copy of a copy
+// whose original is gone, read the same decoded bytes without copying them.
+TEST(BRSInvokedUrlCommandTest, CopiesShareTheDecodedBytes) {
+    auto command = std::make_optional(BRSInvokedUrlCommand::commandFromJson(
+        Json::array({"File1", "File", "write", Json::array({"url", {{"BRSType", "ArrayBuffer"}, {"data", "AQID"}}})})));
+    const auto* bytesRead = command->arguments()[1].get_binary().data();
+    BRSInvokedUrlCommand copy = *command;
+    command.reset();
+    const BRSInvokedUrlCommand copyOfCopy = std::move(copy);
+    EXPECT_EQ(copyOfCopy.arguments()[1].get_binary().data(), bytesRead);
+    EXPECT_EQ(copyOfCopy.arguments()[1], bytes({1, 2, 3}));
+    EXPECT_EQ(copy.arguments()[1], bytes({1, 2, 3}));  // a command moved from still reads its arguments
 }
 
 TEST(BRSInvokedUrlCommandTest, ArgumentAccessWithDefaultAndClass) {
