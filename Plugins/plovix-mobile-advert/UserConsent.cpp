@@ -8,12 +8,13 @@
 
 using platform::ConsentInformation;
 
-std::string UserConsent::wordForStatus(int status) {
+std::string UserConsent::wordForStatus(platform::ConsentStatus status) {
     switch (status) {
         case platform::ConsentStatusPersonalized: return "PERSONALIZED";
         case platform::ConsentStatusNonPersonalized: return "NON_PERSONALIZED";
-        default: return "UNKNOWN";
+        case platform::ConsentStatusUnknown: break;
     }
+    return "UNKNOWN";
 }
 
 void UserConsent::configure(const std::string& publisherId, const std::string& privacyURL, bool allowFreeOption,

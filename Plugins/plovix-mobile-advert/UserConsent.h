@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Plugins/plovix-mobile-advert/CommandPromise.h"
+#include "platform/consent/ConsentInformation.h"
 
 class BRSPlugin;
 
@@ -12,7 +13,8 @@ class BRSPlugin;
 // over the ad-consent SDK: an update of the consent information, then, when the player must be
 // asked, the SDK's consent form. Answers the page with a status word and, for the flow, "_true"
 // or "_false" after the region test. The SDK keeps the player's choice; `status` is the plugin's
-// copy (0 undetermined, 1 non-personalised, 2 personalised), which ad requests read.
+// copy (unknown, non-personalised or personalised, numbered as the SDK numbers them), which ad
+// requests read.
 //
 // The completions handed to the SDK hold this object, the promise and the plugin strongly until
 // they have run, so a replaced object still finishes its own flow and answers its own promise.
@@ -24,8 +26,8 @@ public:
     static constexpr const char* kInvalidPrivacyUrl = "Invalid privacy URL";
     static constexpr const char* kInvalidStatusType = "invalid status type";
 
-    int status() const { return status_; }
-    void setStatus(int status) { status_ = status; }
+    platform::ConsentStatus status() const { return status_; }
+    void setStatus(platform::ConsentStatus status) { status_ = status; }
     const std::optional<std::string>& privacyURL() const { return privacyURL_; }
     void setPrivacyURL(std::optional<std::string> url) { privacyURL_ = std::move(url); }
     bool allowFreeOption() const { return allowFreeOption_; }
@@ -42,11 +44,11 @@ public:
     // Makes, loads and presents the consent form from the plugin's view controller.
     void showConsentForm(Promise promise, std::shared_ptr<BRSPlugin> plugin, bool region);
 
-    // The page's word for a status: 2 "PERSONALIZED", 1 "NON_PERSONALIZED", any other "UNKNOWN".
-    static std::string wordForStatus(int status);
+    // The page's word for a status: "PERSONALIZED", "NON_PERSONALIZED" or "UNKNOWN".
+    static std::string wordForStatus(platform::ConsentStatus status);
 
 private:
-    int status_ = 0;
+    platform::ConsentStatus status_ = platform::ConsentStatusUnknown;
     std::optional<std::string> privacyURL_;
     bool allowFreeOption_ = false;
 };

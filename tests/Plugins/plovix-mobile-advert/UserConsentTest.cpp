@@ -120,7 +120,7 @@ TEST_F(UserConsentTest, FormOutcomes) {
         auto consent = std::make_shared<UserConsent>();
         consent->setPrivacyURL(c.url);
         consent->setAllowFreeOption(c.adFreeOffered);
-        consent->setStatus(2);
+        consent->setStatus(platform::ConsentStatusPersonalized);
         consent->showConsentForm(promise(c.name), plugin, true);
         app.run();
         EXPECT_EQ(app.answer(c.name), c.answer) << c.name;
@@ -153,7 +153,7 @@ TEST_F(UserConsentTest, TheFormRefusedOrWithoutAViewControllerAndAFailedUpdate) 
         s.formChoice = "personalized";
     });
     consent = configure("Failed", "always");
-    consent->setStatus(2);
+    consent->setStatus(platform::ConsentStatusPersonalized);
     app.run();
     EXPECT_EQ(app.answer("Failed"), "9 Network unreachable");
     EXPECT_EQ(consent->status(), 0);
@@ -172,7 +172,7 @@ TEST_F(UserConsentTest, SetPersonalisationComparesExactlyAndSetsTheStatus) {
     };
     for (const auto& [word, status, answer] : cases) {
         UserConsent consent;
-        consent.setStatus(1);
+        consent.setStatus(platform::ConsentStatusNonPersonalized);
         consent.setPersonalisation(word, promise("Set" + word));
         EXPECT_EQ(consent.status(), status) << word;
         app.runUntilIdle();
