@@ -23,10 +23,6 @@ std::shared_ptr<TestEngine> engineOf(const AppHarness& app) {
     return std::dynamic_pointer_cast<TestEngine>(app.viewController()->webViewEngine());
 }
 
-std::string fileUrlOf(const AppHarness& app, const std::string& path) {
-    return platform::Url::fileUrl(app.bundlePath() + "/www/" + path).absoluteString();
-}
-
 }  // namespace
 
 TEST(StartupTest, ColdStartLogsAndLoadsTheStartPage) {
@@ -38,7 +34,7 @@ TEST(StartupTest, ColdStartLogsAndLoadsTheStartPage) {
     auto engine = engineOf(app);
     ASSERT_TRUE(engine);
     ASSERT_EQ(engine->requests.size(), 1u);
-    EXPECT_EQ(engine->requests[0].url->absoluteString(), fileUrlOf(app, "index.html"));
+    EXPECT_EQ(engine->requests[0].url->absoluteString(), app.wwwUrl("index.html"));
     EXPECT_EQ(engine->requests[0].cachePolicy, 0);
     EXPECT_EQ(engine->requests[0].timeoutInterval, 20.0);
 
@@ -64,7 +60,7 @@ TEST(StartupTest, AppThatExitsOnSuspendAndMissingConfig) {
     auto vc = app.viewController();
     EXPECT_EQ(vc->startPage(), "index.html");
     EXPECT_EQ(vc->wwwFolderName(), "www");
-    EXPECT_EQ(vc->appUrl()->absoluteString(), fileUrlOf(app, "index.html"));
+    EXPECT_EQ(vc->appUrl()->absoluteString(), app.wwwUrl("index.html"));
 }
 
 TEST(StartupTest, AConfigurationOrPreferenceFileThatIsNoRegularFileCountsAsMissingWithoutWaiting) {
@@ -121,7 +117,7 @@ TEST(StartupTest, StartPageResolution) {
         if (expected.starts_with("<www>/")) {
             auto bar = expected.find('|');
             std::string suffix = bar == std::string::npos ? "" : expected.substr(bar + 1);
-            expected = fileUrlOf(app, expected.substr(6, bar == std::string::npos ? std::string::npos : bar - 6)) + suffix;
+            expected = app.wwwUrl(expected.substr(6, bar == std::string::npos ? std::string::npos : bar - 6)) + suffix;
         }
         EXPECT_EQ(url ? url->absoluteString() : "", expected) << c.content;
     }
@@ -150,7 +146,7 @@ TEST(StartupTest, MissingStartPageShowsTheMessageOrTheErrorPage) {
             .launch();
         auto engine = engineOf(app);
         ASSERT_EQ(engine->requests.size(), 1u);
-        std::string expected = fileUrlOf(app, "error.html") +
+        std::string expected = app.wwwUrl("error.html") +
                                "?error=ERROR:%20Start%20Page%20at%20'www/missing.html'%20was%20not%20found.";
         EXPECT_EQ(engine->requests[0].url->absoluteString(), expected);
         EXPECT_TRUE(app.log().contains(expected));

@@ -16,6 +16,7 @@
 #include "shell/internal/BRSViewController.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/BridgePage.h"
+#include "tests/support/BridgedApp.h"
 #include "tests/support/TestPlugins.h"
 
 using platform::SimulatedPage;
@@ -23,55 +24,15 @@ using Event = platform::SimulatedPage::LoadEvent;
 
 namespace {
 
-// Every vote cast, as "<class name> <navigation type>".
-std::vector<std::string> votes;
-
-template <bool Answer>
-class VotingPlugin : public BRSPlugin {
-public:
-    std::optional<bool> shouldOverrideLoadWithRequest(const platform::UrlRequest&, int navigationType) override {
-        votes.push_back(className() + " " + std::to_string(navigationType));
-        return Answer;
-    }
-};
-
-void registerClasses() {
-    registerTestPlugins();
-    BRSClassRegistry::registerClass<VotingPlugin<true>>("YesVoterA");
-    BRSClassRegistry::registerClass<VotingPlugin<true>>("YesVoterB");
-    BRSClassRegistry::registerClass<VotingPlugin<false>>("NoVoter");
+// Launches the app on the default engine with the test plugins, the bridge page behind its web
+// view, and runs the run loop when `run`. Gives the engine.
+std::shared_ptr<BRSUIWebViewEngine> launchOnTheOlderEngine(BridgedApp& t, bool run) {
+    t.app.beforeLaunch(registerTestPlugins);
+    t.launch(run);
+    auto engine = std::dynamic_pointer_cast<BRSUIWebViewEngine>(t.vc()->webViewEngine());
+    if (!engine) throw std::runtime_error("the app does not run on the older engine");
+    return engine;
 }
-
-// A launched app on the default engine, with the bridge page standing behind its web view.
-struct OlderEngineApp {
-    AppHarness app;
-    BridgePage bridge;
-    std::shared_ptr<BRSUIWebViewEngine> engine;
-    std::shared_ptr<platform::LegacyWebView> webView;
-    std::shared_ptr<SimulatedPage> page;
-
-    // holdLoads: the start page (and every later load) waits for the test to play its events.
-    OlderEngineApp& launch(bool holdLoads = false) {
-        votes.clear();
-        app.beforeLaunch(registerClasses).launch();
-        engine = std::dynamic_pointer_cast<BRSUIWebViewEngine>(app.viewController()->webViewEngine());
-        if (!engine) throw std::runtime_error("the app does not run on the older engine");
-        webView = engine->webView();
-        page = SimulatedPage::of(*webView);
-        page->setHoldsLoads(holdLoads);
-        bridge.attach(*page);
-        return *this;
-    }
-    void run() { app.runUntilIdle(); }
-    void play(std::vector<Event> events) {
-        page->play(std::move(events));
-        run();
-    }
-    std::string wwwUrl(const std::string& file) const {
-        return platform::Url::fileUrl(app.bundlePath() + "/www/" + file).absoluteString();
-    }
-    std::optional<bool> lastDecision() const { return page->decisions().back().allowed; }
-};
 
 // Position of a line in the log; npos when it is missing.
 std::size_t lineIndex(const platform::LogCapture& log, const std::string& line) {
@@ -83,29 +44,30 @@ std::size_t lineIndex(const platform::LogCapture& log, const std::string& line) 
 TEST(UIWebViewEngineTest, DefaultEngineLoadsTheStartPageAndReleasesTheLock) {
     std::vector<std::int64_t> granted;
     std::vector<std::string> notifications;
-    OlderEngineApp t;
-    t.launch();
-    auto vc = t.app.viewController();
+    BridgedApp t;
+    const auto engine = launchOnTheOlderEngine(t, false);
+    const auto webView = engine->webView();
+    auto vc = t.vc();
     EXPECT_TRUE(t.app.log().contains("Using UIWebView"));
-    EXPECT_EQ(vc->pluginObjects().at("BRSUIWebViewEngine"), t.engine);
-    EXPECT_EQ(vc->webView(), t.webView);
+    EXPECT_EQ(vc->pluginObjects().at("BRSUIWebViewEngine"), engine);
+    EXPECT_EQ(vc->webView(), webView);
     // Launching made the app active: the start page on its way counts as shown, so it was not
     // asked for a second time.
-    const std::string startUrl = t.wwwUrl("index.html");
-    EXPECT_EQ(t.engine->URL()->absoluteString(), startUrl);
+    const std::string startUrl = t.app.wwwUrl("index.html");
+    EXPECT_EQ(engine->URL()->absoluteString(), startUrl);
     EXPECT_EQ(t.page->loads().size(), 1u);
 
     auto& center = platform::NotificationCenter::defaultCenter();
     for (const char* name : {BRSPluginResetNotification, BRSPageDidLoadNotification}) {
-        center.addObserver(name, nullptr, [&, t = &t](const platform::Notification& n) {
-            notifications.push_back(n.name + (n.object.get() == t->webView.get() ? " (web view)" : " (other)"));
+        center.addObserver(name, nullptr, [&](const platform::Notification& n) {
+            notifications.push_back(n.name + (n.object.get() == webView.get() ? " (web view)" : " (other)"));
         });
     }
     // A second holder waits for the lock that the start-up load holds.
     BRSUserAgentUtil::acquireLock([&](std::int64_t token) { granted.push_back(token); });
     EXPECT_TRUE(granted.empty());
 
-    t.run();
+    t.runUntilIdle();
     const auto reset = lineIndex(t.app.log(), "Resetting plugins due to page load.");
     const auto finished = lineIndex(t.app.log(), "Finished load of: " + startUrl);
     const auto gave = lineIndex(t.app.log(), "Gave lock 2");
@@ -114,16 +76,18 @@ TEST(UIWebViewEngineTest, DefaultEngineLoadsTheStartPageAndReleasesTheLock) {
     EXPECT_LT(finished, gave);
     EXPECT_EQ(granted, std::vector<std::int64_t>{2});
     EXPECT_EQ(vc->userAgentLock().token(), 0);
-    EXPECT_EQ(t.engine->URL()->absoluteString(), startUrl);
+    EXPECT_EQ(engine->URL()->absoluteString(), startUrl);
     EXPECT_EQ(notifications, (std::vector<std::string>{"BRSPluginResetNotification (web view)",
                                                         "BRSPageDidLoadNotification (web view)"}));
 }
 
 TEST(UIWebViewEngineTest, BridgeNavigationRunsTheCommandsInsideTheDecision) {
     std::vector<std::string> insideBridgeDecision;
-    OlderEngineApp t;
-    t.app.feature("Echo", EchoPlugin::kClassName);
-    t.launch().run();
+    BridgedApp t;
+    // A voter started with the app, to be asked if the bridge's navigation were put to the vote.
+    t.app.feature("Echo", EchoPlugin::kClassName).feature("VoterA", "VoterA", true);
+    launchOnTheOlderEngine(t, true);
+    Voter::journal().clear();
     // Newest handler first: it sees every script and leaves the answer to the bridge page.
     t.page->addEvaluationHandler([&](SimulatedPage& page, const std::string& script) {
         const auto& decision = page.decisions().back();
@@ -135,20 +99,20 @@ TEST(UIWebViewEngineTest, BridgeNavigationRunsTheCommandsInsideTheDecision) {
     const auto loadsBefore = t.page->loads().size();
 
     const std::string id = t.bridge.exec("Echo", "echo", {"hi"});
-    t.run();
+    t.runUntilIdle();
 
     EXPECT_EQ(t.bridge.answer(id), (BridgeAnswer{1, "hi", false}));
     ASSERT_EQ(insideBridgeDecision.size(), 2u);
     EXPECT_EQ(insideBridgeDecision[0], BridgePage::kFetchScript);
     EXPECT_EQ(insideBridgeDecision[1].rfind(std::string(BridgePage::kAnswerPrefix) + id + "',1,", 0), 0u);
-    EXPECT_EQ(t.lastDecision(), false);
+    EXPECT_EQ(t.page->decisions().back().allowed, false);
     EXPECT_EQ(t.page->loads().size(), loadsBefore);
     EXPECT_FALSE(t.app.log().contains("Resetting plugins due to page load."));
-    EXPECT_TRUE(votes.empty());
+    EXPECT_TRUE(Voter::journal().empty());
 }
 
 TEST(UIWebViewEngineTest, SettingsFromTheConfiguration) {
-    OlderEngineApp t;
+    BridgedApp t;
     t.app.preference("EnableViewportScale", "true")
         .preference("AllowInlineMediaPlayback", "true")
         .preference("MediaPlaybackRequiresUserAction", "false")
@@ -161,8 +125,7 @@ TEST(UIWebViewEngineTest, SettingsFromTheConfiguration) {
         .preference("UIWebViewDecelerationSpeed", "fast")
         .preference("PaginationBreakingMode", "Column")
         .preference("PaginationMode", "TopToBottom");
-    t.launch();
-    const platform::LegacyWebView& view = *t.webView;
+    const platform::LegacyWebView& view = *launchOnTheOlderEngine(t, false)->webView();
     EXPECT_TRUE(view.scalesPageToFit());
     EXPECT_TRUE(view.allowsInlineMediaPlayback());
     EXPECT_FALSE(view.mediaPlaybackRequiresUserAction());
@@ -223,21 +186,21 @@ TEST(UIWebViewEngineTest, PageResetsFollowThePageLoadStateMachine) {
     } cases[] = {{"11.4", 1}, {"12.0", 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
-        OlderEngineApp t;
+        BridgedApp t;
         t.app.device().setSystemVersion(c.version);
-        t.launch(true).run();
+        launchOnTheOlderEngine(t.holdLoads(), true);
         t.play({Event::start(), Event::start("left"), Event::start("right"), Event::finish(), Event::finish("left"),
                 Event::finish("right")});
-        const std::string finished = "Finished load of: " + t.wwwUrl("index.html");
+        const std::string finished = "Finished load of: " + t.app.wwwUrl("index.html");
         EXPECT_EQ(t.app.log().count("Resetting plugins due to page load."), 1u);
         EXPECT_EQ(t.app.log().count(finished), c.finishedLines);
 
         // A second page: on 12.0 it gives no start report, so the plugins are not reset again.
-        t.page->navigate(*platform::Url::parse(t.wwwUrl("level2.html")), platform::NavigationType::LinkActivated);
-        t.run();
+        t.page->navigate(*platform::Url::parse(t.app.wwwUrl("level2.html")), platform::NavigationType::LinkActivated);
+        t.runUntilIdle();
         t.play({Event::start(), Event::finish()});
         EXPECT_EQ(t.app.log().count("Resetting plugins due to page load."), c.version == "12.0" ? 1u : 2u);
-        EXPECT_TRUE(t.app.log().contains("Finished load of: " + t.wwwUrl("level2.html")));
+        EXPECT_TRUE(t.app.log().contains("Finished load of: " + t.app.wwwUrl("level2.html")));
     }
 }
 
@@ -249,27 +212,27 @@ struct ReportRecorder : platform::LegacyWebViewDelegate {
 };
 
 TEST(UIWebViewEngineTest, UpdateWithInfoReplacesTheWebViewDelegate) {
-    OlderEngineApp t;
-    t.launch();
-    auto navigationDelegate = t.engine->navWebViewDelegate();
+    BridgedApp t;
+    const auto engine = launchOnTheOlderEngine(t, false);
+    auto navigationDelegate = engine->navWebViewDelegate();
     auto recorder = std::make_shared<ReportRecorder>();
     BRSWebViewEngineInfo info;
     info.uiWebViewDelegate = recorder;
     info.webViewPreferences = std::make_shared<BRSSettings>(BRSSettings{{"disallowoverscroll", "true"}});
-    t.engine->updateWithInfo(info);
-    t.run();
+    engine->updateWithInfo(info);
+    t.runUntilIdle();
 
     EXPECT_EQ(recorder->reports, (std::vector<std::string>{"start", "finish"}));
     EXPECT_FALSE(t.app.log().contains("Resetting plugins due to page load."));
-    EXPECT_EQ(t.webView->delegate(), t.engine->uiWebViewDelegate());
-    EXPECT_EQ(t.engine->navWebViewDelegate(), navigationDelegate);
-    EXPECT_FALSE(t.webView->scrollView()->bounces());
+    EXPECT_EQ(engine->webView()->delegate(), engine->uiWebViewDelegate());
+    EXPECT_EQ(engine->navWebViewDelegate(), navigationDelegate);
+    EXPECT_FALSE(engine->webView()->scrollView()->bounces());
 }
 
 TEST(UIWebViewEngineTest, ProtocolOperations) {
-    OlderEngineApp t;
-    t.launch(true);
-    EXPECT_TRUE(t.engine->canLoadRequest(platform::UrlRequest()));
+    BridgedApp t;
+    const auto engine = launchOnTheOlderEngine(t.holdLoads(), false);
+    EXPECT_TRUE(engine->canLoadRequest(platform::UrlRequest()));
     auto fresh = std::make_shared<BRSUIWebViewEngine>();
     ASSERT_TRUE(fresh->initWithFrame({}));
     EXPECT_FALSE(fresh->URL());
@@ -279,15 +242,15 @@ TEST(UIWebViewEngineTest, ProtocolOperations) {
         return script == "game.score()" ? std::optional<platform::EvaluationResult>(platform::Json(42)) : std::nullopt;
     });
     std::optional<platform::Json> result;
-    t.engine->evaluateJavaScript("game.score()", [&](const platform::Json& value, const std::optional<platform::Error>& error) {
+    engine->evaluateJavaScript("game.score()", [&](const platform::Json& value, const std::optional<platform::Error>& error) {
         EXPECT_FALSE(error);
         result = value;
     });
     EXPECT_EQ(result, platform::Json("42"));
-    t.engine->evaluateJavaScript("game.pause()", nullptr);
+    engine->evaluateJavaScript("game.pause()", nullptr);
     EXPECT_EQ(t.page->evaluatedScripts().back(), "game.pause()");
 
-    EXPECT_FALSE(t.engine->loadHTMLString("<p>hi</p>", platform::Url::parse("https://example.com/")));
+    EXPECT_FALSE(engine->loadHTMLString("<p>hi</p>", platform::Url::parse("https://example.com/")));
     EXPECT_EQ(t.page->loads().back().html, "<p>hi</p>");
 }
 

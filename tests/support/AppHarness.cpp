@@ -9,6 +9,7 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/Process.h"
 #include "platform/core/PropertyList.h"
+#include "platform/core/Url.h"
 #include "platform/ui/Application.h"
 #include "shell/BRSAppDelegate.h"
 #include "shell/internal/BRSViewController.h"
@@ -115,6 +116,10 @@ void AppHarness::prepare() {
 }
 
 std::shared_ptr<platform::ApplicationDelegate> AppHarness::makeDelegate() { return std::make_shared<BRSAppDelegate>(); }
+
+std::string AppHarness::wwwUrl(const std::string& relativePath) const {
+    return platform::Url::fileUrl(bundlePath() + "/www/" + relativePath).absoluteString();
+}
 
 platform::SimulatedDevice& AppHarness::device() { return platform::SimulatedDevice::shared(); }
 

@@ -70,6 +70,8 @@ public:
     const std::string& root() const { return root_; }
     std::string bundlePath() const { return root_ + "/bundle"; }
     std::string containerPath() const { return root_ + "/container"; }
+    // The file URL of a file of the bundle's www/ folder, as the app names it.
+    std::string wwwUrl(const std::string& relativePath) const;
 
 protected:
     // Installs the bundle and the container and registers the built-in classes (the shell's).

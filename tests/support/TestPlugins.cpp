@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/core/Clock.h"
+#include "platform/core/UrlRequest.h"
 #include "shell/BRSClassRegistry.h"
 #include "shell/BRSCommandDelegate.h"
 #include "shell/BRSInvokedUrlCommand.h"
@@ -71,10 +72,37 @@ const BRSPlugin::ActionTable& ThrowingPlugin::actionTable() const {
 
 void ThrowingPlugin::fail(const BRSInvokedUrlCommand&) { throw TestPluginFailure("ThrowingPlugin.fail"); }
 
+std::map<std::string, std::optional<bool>>& Voter::votes() {
+    static std::map<std::string, std::optional<bool>> table;
+    return table;
+}
+
+std::vector<std::string>& Voter::journal() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+std::optional<bool> Voter::shouldOverrideLoadWithRequest(const platform::UrlRequest& request, int type) {
+    journal().push_back(className() + " " + std::to_string(type) + " " + request.url->absoluteString());
+    const auto vote = votes().find(className());
+    return vote == votes().end() ? std::nullopt : vote->second;
+}
+
+const BRSPlugin::ActionTable& Voter::actionTable() const {
+    static const ActionTable table{action("note", &Voter::note)};
+    return table;
+}
+
+void Voter::note(const BRSInvokedUrlCommand& command) {
+    journal().push_back(className() + " ran " + command.callbackId().value_or("null"));
+    answer(*this, command, BRSPluginResult(BRSCommandStatusOK, "noted"));
+}
+
 void registerTestPlugins() {
     BRSClassRegistry::registerClass<EchoPlugin>(EchoPlugin::kClassName);
     BRSClassRegistry::registerClass<KeepCallbackPlugin>(KeepCallbackPlugin::kClassName);
     BRSClassRegistry::registerClass<SlowPlugin>(SlowPlugin::kClassName);
     BRSClassRegistry::registerClass<ThrowingPlugin>(ThrowingPlugin::kClassName);
+    for (const char* name : Voter::kClassNames) BRSClassRegistry::registerClass<Voter>(name);
     registerTestEngine();
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <map>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "shell/BRSPlugin.h"
 
@@ -41,6 +45,22 @@ public:
     static constexpr const char* kClassName = "ThrowingPlugin";
     const ActionTable& actionTable() const override;
     void fail(const BRSInvokedUrlCommand& command);
+};
+
+// Votes on navigations as the test says and notes every question and command in one journal:
+// "<class name> <navigation type> <url>" and "<class name> ran <callback id>" ("note" answers
+// "noted" with status 1). Registered under several class names (kClassNames); the votes and the
+// journal are the test's to clear.
+class Voter : public BRSPlugin {
+public:
+    static constexpr const char* kClassNames[] = {"VoterA", "VoterB", "VoterC"};
+    // The vote of each class name (none, or a name not listed: no answer).
+    static std::map<std::string, std::optional<bool>>& votes();
+    static std::vector<std::string>& journal();
+
+    std::optional<bool> shouldOverrideLoadWithRequest(const platform::UrlRequest& request, int type) override;
+    const ActionTable& actionTable() const override;
+    void note(const BRSInvokedUrlCommand& command);
 };
 
 // Registers the plugins above and TestEngine with the class registry.

@@ -18,9 +18,9 @@
 #include "shell/BRSPluginResult.h"
 #include "shell/BRSUserAgentUtil.h"
 #include "shell/internal/BRSViewController.h"
-#include "tests/Plugins/wkwebview-engine/Voter.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/BridgePage.h"
+#include "tests/support/BridgedApp.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/TestPlugins.h"
 
@@ -29,22 +29,13 @@ using platform::Url;
 
 namespace {
 
-void registerVoters() {
-    BRSClassRegistry::registerClass<Voter>("VoterA");
-    BRSClassRegistry::registerClass<Voter>("VoterB");
-}
-
 // Counts the script messages it receives.
 struct CountingHandler : platform::ScriptMessageHandler {
     int count = 0;
     void didReceiveScriptMessage(platform::UserContentController&, const platform::ScriptMessage&) override { ++count; }
 };
 
-std::string wwwUrl(const AppHarness& app, const std::string& path) {
-    return Url::fileUrl(app.bundlePath() + "/www/" + path).absoluteString();
-}
-
-class WKWebViewEngineTest : public ::testing::Test {
+class WKWebViewEngineTest : public ::testing::Test, public BridgedApp {
 public:
     void SetUp() override {
         Voter::votes().clear();
@@ -56,15 +47,11 @@ public:
         app.registerClass<BRSWKWebViewEngine>("BRSWKWebViewEngine").preference("BriselWebViewEngine", "BRSWKWebViewEngine")
             .feature("VoterA", "VoterA", true)
             .feature("VoterB", "VoterB", true)
-            .beforeLaunch(registerVoters);
+            .beforeLaunch(registerTestPlugins);
         if (configure) configure(app);
-        app.launch();
+        BridgedApp::launch(run);
         engine = std::dynamic_pointer_cast<BRSWKWebViewEngine>(app.viewController()->webViewEngine());
         ASSERT_TRUE(engine);
-        page = SimulatedPage::of(*engine->engineWebView());
-        ASSERT_TRUE(page);
-        bridge.attach(*page);
-        if (run) app.runUntilIdle();
         Voter::journal().clear();
     }
 
@@ -78,10 +65,7 @@ public:
         return n;
     }
 
-    AppHarness app;
     std::shared_ptr<BRSWKWebViewEngine> engine;
-    std::shared_ptr<SimulatedPage> page;
-    BridgePage bridge;
 };
 
 TEST_F(WKWebViewEngineTest, StartUpBuildsTheWebViewAndLoadsTheStartPage) {
@@ -114,8 +98,8 @@ TEST_F(WKWebViewEngineTest, StartUpBuildsTheWebViewAndLoadsTheStartPage) {
     ASSERT_FALSE(page->loads().empty());
     const auto& start = page->loads().back();
     EXPECT_EQ(start.kind, SimulatedPage::LoadKind::FileUrl);
-    EXPECT_EQ(start.request->url->absoluteString(), wwwUrl(app, "index.html"));
-    EXPECT_EQ(start.readAccessUrl->absoluteString(), wwwUrl(app, ""));
+    EXPECT_EQ(start.request->url->absoluteString(), app.wwwUrl("index.html"));
+    EXPECT_EQ(start.readAccessUrl->absoluteString(), app.wwwUrl(""));
     EXPECT_EQ(start.userAgent, vc->userAgent());
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(pageLoads, 1);
@@ -160,7 +144,7 @@ TEST_F(WKWebViewEngineTest, OnlyTheFirstFinishedLoadReleasesTheStartUpLock) {
     std::int64_t other = 0;
     BRSUserAgentUtil::acquireLock([&](std::int64_t token) { other = token; });
     ASSERT_NE(other, 0);
-    page->navigate(*Url::parse(wwwUrl(app, "level.html")));
+    page->navigate(*Url::parse(app.wwwUrl("level.html")));
     app.runUntilIdle();
     bool granted = false;
     BRSUserAgentUtil::acquireLock([&](std::int64_t) { granted = true; });

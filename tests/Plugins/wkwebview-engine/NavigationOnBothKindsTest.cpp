@@ -5,17 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "Plugins/wkwebview-engine/BRSWKWebViewEngine.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/web/SimulatedPage.h"
-#include "shell/BRSClassRegistry.h"
 #include "shell/BRSNotifications.h"
 #include "shell/BRSPlugin.h"
+#include "shell/BRSUIWebViewEngine.h"
 #include "shell/BRSUserAgentUtil.h"
 #include "shell/internal/BRSViewController.h"
 #include "shell/BRSWebViewEngineProtocol.h"
-#include "tests/Plugins/wkwebview-engine/Voter.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/BridgePage.h"
+#include "tests/support/BridgedApp.h"
+#include "tests/support/TestPlugins.h"
 
 using platform::NavigationType;
 using platform::SimulatedPage;
@@ -26,39 +28,22 @@ namespace {
 
 enum class Kind { Older, Newer };
 
-// The app on one web view kind, with three voters started at launch (A, B, then C) and the bridge
-// page behind its web view.
-struct KindApp {
-    AppHarness app;
-    BridgePage bridge;
-    std::shared_ptr<SimulatedPage> page;
-
-    // holdLoads: the start page (and every later load) waits for the test to play its events.
-    explicit KindApp(Kind kind, const std::function<void(AppHarness&)>& configure = {}, bool holdLoads = false) {
-        Voter::votes().clear();
-        if (kind == Kind::Newer) app.preference("BriselWebViewEngine", "BRSWKWebViewEngine");
-        app.feature("VoterA", "VoterA", true).feature("VoterB", "VoterB", true).feature("VoterC", "VoterC", true);
-        app.beforeLaunch([] {
-            BRSClassRegistry::registerClass<Voter>("VoterA");
-            BRSClassRegistry::registerClass<Voter>("VoterB");
-            BRSClassRegistry::registerClass<Voter>("VoterC");
-        });
-        if (configure) configure(app);
-        app.launch();
-        page = SimulatedPage::of(*app.viewController()->webView());
-        page->setHoldsLoads(holdLoads);
-        bridge.attach(*page);
-        app.runUntilIdle();
-        Voter::journal().clear();
-    }
-    std::string wwwUrl(const std::string& file) const {
-        return Url::fileUrl(app.bundlePath() + "/www/" + file).absoluteString();
-    }
-    void play(std::vector<Event> events) {
-        page->play(std::move(events));
-        app.runUntilIdle();
-    }
-};
+// Launches the app on one web view kind, with three voters started at launch (A, B, then C), and
+// runs it until idle.
+void launchOn(Kind kind, BridgedApp& t) {
+    Voter::votes().clear();
+    if (kind == Kind::Newer)
+        t.app.registerClass<BRSWKWebViewEngine>(BRSWKWebViewEngine::kClassName)
+            .preference("BriselWebViewEngine", BRSWKWebViewEngine::kClassName);
+    for (const char* voter : Voter::kClassNames) t.app.feature(voter, voter, true);
+    t.app.beforeLaunch(registerTestPlugins);
+    t.launch();
+    const auto engine = t.vc()->webViewEngine();
+    if (kind == Kind::Newer ? !std::dynamic_pointer_cast<BRSWKWebViewEngine>(engine)
+                            : !std::dynamic_pointer_cast<BRSUIWebViewEngine>(engine))
+        throw std::runtime_error("the app does not run on the web view kind asked for");
+    Voter::journal().clear();
+}
 
 constexpr Kind kKinds[] = {Kind::Older, Kind::Newer};
 
@@ -106,7 +91,8 @@ TEST(NavigationOnBothKindsTest, PluginsVoteOnEveryNavigation) {
     };
     for (const Kind kind : kKinds) {
         SCOPED_TRACE(nameOf(kind));
-        KindApp t(kind);
+        BridgedApp t;
+        launchOn(kind, t);
         std::vector<std::string> handed;
         platform::NotificationCenter::defaultCenter().addObserver(
             BRSPluginHandleOpenURLNotification, nullptr,
@@ -146,14 +132,11 @@ TEST(NavigationOnBothKindsTest, FailedLoadsAndTheErrorPage) {
     for (const Kind kind : kKinds) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(nameOf(kind)) + ", " + c.name);
-            KindApp t(
-                kind,
-                [&](AppHarness& app) {
-                    if (c.errorUrl) app.preference("ErrorUrl", "error.html").www("error.html", "<html>oops</html>");
-                },
-                true);
+            BridgedApp t;
+            if (c.errorUrl) t.app.preference("ErrorUrl", "error.html").www("error.html", "<html>oops</html>");
+            launchOn(kind, t.holdLoads());
             const auto vc = t.app.viewController();
-            const std::string errorPage = t.wwwUrl("error.html") + query;
+            const std::string errorPage = t.app.wwwUrl("error.html") + query;
             ASSERT_EQ(vc->userAgentLock().token(), 1);
             auto loads = t.page->loads().size();
 
