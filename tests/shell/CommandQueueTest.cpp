@@ -291,7 +291,9 @@ TEST(CommandQueueAppTest, PageCommandsRunThroughTheLaunchedApp) {
         .feature("Slow", SlowPlugin::kClassName)
         .beforeLaunch(registerTestPlugins);
     t.launch();
-    auto& [app, bridge, page] = t;
+    AppHarness& app = t.app;
+    BridgePage& bridge = t.bridge;
+    const auto& page = t.page;
     ASSERT_TRUE(page);
     app.log().clear();
 
