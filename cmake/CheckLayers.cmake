@@ -5,10 +5,10 @@
 # the app. Runs as part of the build (the target "layering"), or alone:
 #   cmake -DSOURCE_DIR=<top of the tree> -P cmake/CheckLayers.cmake
 # Both forms of include count, "..." and <...>. Each is judged by the file it lands on, found as the
-# compiler finds it: a quoted include first next to the including file, then, as an angle-bracketed
-# one, below the include folder the build gives the project's code (the top of the tree); "." and
-# ".." are resolved on the way, so a path that leaves a folder and comes back elsewhere is judged
-# where it comes back. When no candidate exists, every one is judged. Only includes that land in a
+# compiler finds it: a quoted include is looked for next to the including file first; both forms
+# below the include folder the build gives the project's code (the top of the tree). "." and ".."
+# are resolved on the way, so a path that leaves a folder and comes back elsewhere is judged where it
+# comes back. When no candidate exists, every one is judged. Only includes that land in a
 # folder of the tree count (an include through a macro cannot be read); tests/, bench/ and fuzz/ may
 # include anything. Prints each offending line and fails when there is one.
 
