@@ -325,7 +325,8 @@ void BRSInAppBrowser::closeWindow() {
 void BRSInAppBrowser::injectDeferredObject(const Json& source, const std::optional<Wrapper>& wrapper) {
     if (!window_) return;
     auto& webView = *window_->webView();
-    webView.stringByEvaluatingJavaScriptFromString(std::string(kBridgeBootstrap));
+    static const std::string bootstrap = std::string(kBridgeBootstrap) + ";" + std::string(kBridgeFrameLoadsAtOnce);
+    webView.stringByEvaluatingJavaScriptFromString(bootstrap);
     if (wrapper) {
         const auto form = jsonForm(source);
         if (!form) return;

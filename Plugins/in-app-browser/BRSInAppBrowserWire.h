@@ -18,6 +18,18 @@ inline constexpr std::string_view kBridgeBootstrap =
     "_brsIframeBridge = d.createElement('iframe');e.id='_brsIframeBridge'; "
     "e.style.display='none';d.body.appendChild(e);}})(document)";
 
+// Evaluated with the bootstrap: makes each address the page gives the hidden frame start its load
+// at once. The engine starts a frame's navigation on a later turn and drops it when the frame's
+// address is set again meanwhile (several injected elements that load in one turn each set it), so
+// the frame is taken out and put back in its place around each setting: a frame put into a page
+// starts its load as it goes in.
+inline constexpr std::string_view kBridgeFrameLoadsAtOnce =
+    "(function(f){if(!(f instanceof HTMLIFrameElement)||Object.prototype.hasOwnProperty.call(f,'src'))return;"
+    "var s=Object.getOwnPropertyDescriptor(HTMLIFrameElement.prototype,'src');"
+    "Object.defineProperty(f,'src',{configurable:true,get:function(){return s.get.call(f);},"
+    "set:function(u){var p=f.parentNode,n=f.nextSibling;if(p)p.removeChild(f);s.set.call(f,u);"
+    "if(p)p.insertBefore(f,n);}});})(_brsIframeBridge)";
+
 // What the page's inject actions run. With a callback, "%%@" takes the page's code or file address
 // (as JSON text) and "%@" the callback id, and the page answers through the hidden frame; without
 // one, "%@" takes the code or address.

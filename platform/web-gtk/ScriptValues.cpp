@@ -2,8 +2,11 @@
 
 #include <JavaScriptCore/JavaScript.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,17 +23,44 @@ namespace {
 constexpr std::size_t kMaxDirectValues = std::size_t{1} << 20;
 constexpr std::size_t kMaxDirectTextBytes = std::size_t{256} << 20;
 
-// A number as its JSON text reads back through parseJson: no JSON form (NaN, the infinities) as
-// null; whole numbers, which the engine writes out in full, as the JSON reader's integers where
-// they fit (unsigned when not negative, as it reads digits without a sign); anything else as a
-// double.
+// A number as its JSON text reads back through parseJson. The engine writes a finite number as the
+// fewest significant digits that read back as it (the closest such when there are several), whole
+// up to 1e21 and in exponent form from there; NaN and the infinities have no JSON form (null), and
+// -0 is written "0". parseJson reads a text without a point or an exponent as an integer when it
+// fits (unsigned when it has no sign), and as a double otherwise. Below 2^53 those digits are the
+// whole number itself; from there on they are the number's shortest digits padded with zeros,
+// which need not be the number (2^62 is written 4611686018427388000).
 Json numberAsJsonTextReadsIt(double number) {
     if (!std::isfinite(number)) return nullptr;
-    if (number == std::trunc(number)) {
-        if (number >= 0 && number < 18446744073709551616.0) return static_cast<std::uint64_t>(number);
-        if (number < 0 && number >= -9223372036854775808.0) return static_cast<std::int64_t>(number);
+    const double magnitude = std::fabs(number);
+    if (number != std::trunc(number) || magnitude >= 1e21) return number;
+    if (magnitude < 9007199254740992.0) {
+        if (number < 0) return static_cast<std::int64_t>(number);
+        return static_cast<std::uint64_t>(magnitude);  // -0 too
     }
-    return number;
+    // The shortest digits that read back as the number, the closest of them to it when several,
+    // as "d.ddde+XX" (XX from 15 to 20): the whole number they stand for, where it fits.
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
+    const char* exponentAt = std::find(text, written.ptr, 'e');
+    std::uint64_t whole = 0;
+    int placesAfterPoint = 0;
+    for (const char* c = text; c != exponentAt; ++c) {
+        if (*c == '.') continue;
+        whole = whole * 10 + static_cast<std::uint64_t>(*c - '0');
+        if (c > text + 1) ++placesAfterPoint;
+    }
+    int exponent = 0;
+    std::from_chars(exponentAt + 2, written.ptr, exponent);  // after "e+"
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    for (int zeros = exponent - placesAfterPoint; zeros > 0; --zeros) {
+        if (whole > kMax / 10) return number;  // past the reader's integers: a double
+        whole *= 10;
+    }
+    if (number > 0) return whole;
+    constexpr std::uint64_t kMinMagnitude = std::uint64_t{1} << 63;
+    if (whole > kMinMagnitude) return number;
+    return whole == kMinMagnitude ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(whole);
 }
 
 // The UTF-16 length of valid UTF-8 text: every byte but continuation bytes, and one more for each
@@ -201,11 +231,7 @@ Json jsonOf(JSCValue* value) {
     }
     if (jsc_value_is_boolean(value)) return static_cast<bool>(jsc_value_to_boolean(value));
     if (jsc_value_is_number(value)) {
-        const double number = jsc_value_to_double(value);
-        if (!std::isfinite(number)) return nullptr;  // no JSON form
-        // Whole numbers read as integers, as their JSON text would.
-        if (number == std::trunc(number) && std::fabs(number) < 9.0e15) return static_cast<std::int64_t>(number);
-        return number;
+        return numberAsJsonTextReadsIt(jsc_value_to_double(value));
     }
     char* text = jsc_value_to_json(value, 0);
     if (!text) return nullptr;

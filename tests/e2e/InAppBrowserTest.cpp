@@ -498,4 +498,82 @@ TEST_F(InAppBrowserTest, TheSelfTargetLoadsInTheGamesWebView) {
     EXPECT_TRUE(app().waitForPage("window.ready"));
 }
 
+// A burst of injections on either kind of the game's web view, each kind in an app of its own: the
+// game injects, in the turn its open hears the window's loadstop, 20 style files, 20 script files and
+// 20 pieces of script code, and every answer comes, once.
+class InAppBrowserBurstTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(InAppBrowserBurstTest, EveryInjectionOfABurstIsAnsweredOnce) {
+    if (auto why = e2e::whyNoEngine(); !why.empty()) GTEST_SKIP() << why;
+    e2e::Watchdog watchdog(std::chrono::seconds(180));
+    e2e::LoopbackServer server;
+    ASSERT_NE(server.port(), 0) << "the loopback server could not listen";
+    constexpr int kRounds = 20;
+    server.serve("/page.html", "<!DOCTYPE html><html><head><title>Burst</title></head><body><p>burst</p></body></html>");
+    for (int i = 0; i < kRounds; ++i) {
+        server.serve("/" + std::to_string(i) + ".css", "p { margin: " + std::to_string(i) + "px; }",
+                     {{"Content-Type", "text/css"}});
+        server.serve("/" + std::to_string(i) + ".js", "window.scripts = (window.scripts || 0) + 1;",
+                     {{"Content-Type", "text/javascript"}});
+    }
+    e2e::App app(GetParam(), [](AppHarness& harness) {
+        harness.registerClass<BRSInAppBrowser>(BRSInAppBrowser::kClassName)
+            .feature("InAppBrowser", BRSInAppBrowser::kClassName);
+    });
+    platform::GtkDisplay::start();
+    struct StopDisplay {
+        ~StopDisplay() { platform::GtkDisplay::stop(); }
+    } stopDisplay;
+    ASSERT_TRUE(app.waitForPage("window.ready")) << "deviceready did not fire";
+
+    // answers[name]: the messages its callback received.
+    app.evaluate(R"((function (page, base, rounds) {
+  window.burst = { answers: {}, sent: 0 };
+  function inject(name, action, source) {
+    burst.answers[name] = [];
+    var keep = function (m) { burst.answers[name].push(m); };
+    brisel.exec(keep, keep, 'InAppBrowser', action, [source]);
+    burst.sent++;
+  }
+  brisel.exec(function (e) {
+    if (!e || e.type !== 'loadstop' || burst.sent) return;
+    for (var i = 0; i < rounds; i++) {
+      inject('style' + i, 'injectStyleFile', base + i + '.css');
+      inject('script' + i, 'injectScriptFile', base + i + '.js');
+      inject('code' + i, 'injectScriptCode', i + ' * 2');
+    }
+  }, null, 'InAppBrowser', 'open', [page, '_blank', '']);
+  return 0;
+})()" + Json(server.url("/page.html")).dump() + ", " + Json(server.url("/")).dump() + ", " +
+                 std::to_string(kRounds) + ")");
+    const std::string answered =
+        "Object.keys(burst.answers).filter(function (k) { return burst.answers[k].length; }).length";
+    ASSERT_TRUE(app.waitForPage(answered + " === " + std::to_string(3 * kRounds)))
+        << app.evaluate("burst.answers").value_or(Json()).dump();
+
+    // One more answer, which comes after any second answer of the burst would have.
+    app.evaluate("(function () { burst.last = []; brisel.exec(function (m) { burst.last.push(m); }, null, "
+                 "'InAppBrowser', 'injectScriptCode', ['\"last\"']); return 0; })()");
+    ASSERT_TRUE(app.waitForPage("burst.last.length"));
+    const Json answers = app.evaluate("burst.answers").value_or(Json());
+    for (int i = 0; i < kRounds; ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_EQ(answers["style" + n], Json::array({Json::array()})) << n;
+        EXPECT_EQ(answers["script" + n], Json::array({Json::array()})) << n;
+        EXPECT_EQ(answers["code" + n], Json::array({Json::array({2 * i})})) << n;
+    }
+    const auto plugin =
+        std::dynamic_pointer_cast<BRSInAppBrowser>(app.harness().viewController()->getCommandInstance("InAppBrowser"));
+    ASSERT_TRUE(plugin && plugin->inAppBrowserViewController());
+    EXPECT_EQ(plugin->inAppBrowserViewController()->webView()->stringByEvaluatingJavaScriptFromString("window.scripts"),
+              std::to_string(kRounds));
+    app.evaluate("(function () { brisel.exec(null, null, 'InAppBrowser', 'close', []); return 0; })()");
+    EXPECT_TRUE(e2e::waitFor([&] { return !plugin->inAppBrowserViewController(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, InAppBrowserBurstTest, ::testing::Values(kOlderEngine, "BRSWKWebViewEngine"),
+                         [](const ::testing::TestParamInfo<const char*>& kind) {
+                             return std::string(kind.param) == kOlderEngine ? "Older" : "Newer";
+                         });
+
 }  // namespace

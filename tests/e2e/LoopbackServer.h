@@ -39,7 +39,8 @@ public:
     int port() const { return port_; }
     // "http://127.0.0.1:<port><path>"
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-    // Serves `body` as HTML at `path`, with `headers` besides.
+    // Serves `body` at `path` as HTML, or as the type of a "Content-Type" among `headers`, with the
+    // other `headers` besides.
     void serve(const std::string& path, std::string body, Headers headers = {}) {
         pages_[path] = Page{std::move(body), std::move(headers)};
     }
@@ -90,11 +91,16 @@ private:
         }
         const Page& page = found->second;
         SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
-        for (const auto& [name, value] : page.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+        std::string type = "text/html; charset=utf-8";
+        for (const auto& [name, value] : page.headers) {
+            if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0)
+                type = value;
+            else
+                soup_message_headers_append(headers, name.c_str(), value.c_str());
+        }
         soup_message_headers_replace(headers, "Cache-Control", "no-store");
         soup_server_message_set_status(message, page.status, nullptr);
-        soup_server_message_set_response(message, "text/html; charset=utf-8", SOUP_MEMORY_COPY, page.body.data(),
-                                         page.body.size());
+        soup_server_message_set_response(message, type.c_str(), SOUP_MEMORY_COPY, page.body.data(), page.body.size());
     }
 
     SoupServer* server_;

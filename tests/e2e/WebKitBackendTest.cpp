@@ -68,6 +68,37 @@ struct MessageRecorder : ScriptMessageHandler {
     }
 };
 
+// A value's JSON text with the kind of each number marked (u unsigned, i signed, f double): the JSON
+// value type takes 1 and 1.0, and 1 and 1u, for equal, and its text does not tell 1 and 1u apart.
+std::string typedText(const Json& value) {
+    switch (value.type()) {
+    case Json::value_t::number_unsigned: return value.dump() + "u";
+    case Json::value_t::number_integer: return value.dump() + "i";
+    case Json::value_t::number_float: return value.dump() + "f";
+    case Json::value_t::array: {
+        std::string text;
+        for (const auto& element : value) text += (text.empty() ? "" : ",") + typedText(element);
+        return "[" + text + "]";
+    }
+    case Json::value_t::object: {
+        std::string text;
+        for (const auto& [key, member] : value.items())
+            text += (text.empty() ? "" : ",") + Json(key).dump() + ":" + typedText(member);
+        return "{" + text + "}";
+    }
+    default: return value.dump();
+    }
+}
+
+// Numbers at every edge of their JSON text's reading: -0, fractions, whole numbers around 2^53 (where
+// the engine's text starts to round them), 2^63 and 2^64 (where the reader's integers end), 1e21 (where
+// the text takes an exponent), and the extremes.
+constexpr const char* kEdgeNumbers =
+    "[0, -0, 1, -1, 0.5, -2.5e-7, 123.456, 2 ** 53 - 1, -(2 ** 53 - 1), 2 ** 53, 2 ** 53 + 1, -(2 ** 53), "
+    "2 ** 53 + 2, 2 ** 62, -(2 ** 62), 2 ** 63 - 1024, 2 ** 63, -(2 ** 63), -(2 ** 63 - 1024), 2 ** 64 - 2048, "
+    "2 ** 64, -(2 ** 64), 1e16, 1e19, -1e19, 123456789012345680000, 1e21 - 65536, 1e21, -1e21, 1.5e300, "
+    "Number.MAX_VALUE, -Number.MAX_VALUE, Number.MIN_VALUE, -Number.MIN_VALUE, NaN, Infinity]";
+
 // Answers the panels as a user would: confirm says yes, prompt gives its default text reversed.
 struct PanelAnswerer : WebViewUIDelegate {
     std::vector<std::string> shown;
@@ -226,6 +257,9 @@ TEST_F(WebKitBackendTest, ScriptMessagesReadAsTheirJsonTextReads) {
 
     const std::vector<std::string> cases = {
         "['id', 'Echo', 'echo', [1, -2, 0.5, -0, 1e16, -1e19, 2 ** 64, 1e21, 5e-324, NaN, -Infinity]]",
+        "['LOG', [2 ** 62, 2 ** 63, -(2 ** 63)]]",
+        kEdgeNumbers,
+        "({n: -(2 ** 62), m: [2 ** 53 + 2]})",
         "[true, false, null, undefined, [1, , 3], {a: undefined, b: [undefined], c: null}, {}, []]",
         "[{2: 'two', 1: 'one', z: 'z'}, {length: 4294967295}]",
         "['x'.repeat(300), 'y'.repeat(300) + '\\u00e9', 'z'.repeat(300) + '\\ud800', "
@@ -251,8 +285,7 @@ TEST_F(WebKitBackendTest, ScriptMessagesReadAsTheirJsonTextReads) {
         std::optional<Json> evaluated;
         view->evaluateJavaScript(expression, [&](const Json& value, const std::optional<Error>&) { evaluated = value; });
         ASSERT_TRUE(e2e::waitFor([&] { return evaluated.has_value(); })) << expression;
-        // Compared as text: the JSON value type takes 1e16 as an integer and as a double for equal.
-        EXPECT_EQ(messages->messages[0].body.dump(), evaluated->dump()) << expression;
+        EXPECT_EQ(typedText(messages->messages[0].body), typedText(*evaluated)) << expression;
         EXPECT_EQ(messageLog, log.lines()) << expression;
         log.clear();
     }
@@ -277,11 +310,12 @@ TEST(ScriptValueReadingTest, HostileValuesAreLeftToTheJsonReading) {
         utf8.resize(JSStringGetUTF8CString(text, utf8.data(), utf8.size()) - 1);
         JSStringRelease(text);
         auto parsed = parseJson(utf8);
-        return parsed ? std::optional<std::string>(parsed->dump()) : std::nullopt;
+        return parsed ? std::optional<std::string>(typedText(*parsed)) : std::nullopt;
     };
 
     const std::vector<std::string> taken = {
         "['id', 'Echo', 'echo', [1, -2, 0.5, -0, 1e16, -1e19, 2 ** 64, 1e21, 5e-324, NaN, -Infinity]]",
+        kEdgeNumbers,
         "[true, null, undefined, [1, , 3], {a: undefined, b: [undefined], '': 'empty key'}, 'caf\\u00e9 \\ud83d\\ude00']",
         "(function () { var x = {k: [1]}; return [x, x, {y: x}]; })()",
         "(function () { var a = ['x']; a.extra = 1; return a; })()",
@@ -292,8 +326,23 @@ TEST(ScriptValueReadingTest, HostileValuesAreLeftToTheJsonReading) {
         ASSERT_TRUE(value) << script;
         auto direct = readScriptValue(context, value);
         ASSERT_TRUE(direct) << script;
-        EXPECT_EQ(std::optional<std::string>(direct->dump()), jsonTextOf(value)) << script;
+        EXPECT_EQ(std::optional<std::string>(typedText(*direct)), jsonTextOf(value)) << script;
     }
+
+    // A number alone (a message or a result that is no container) reads the same way.
+    JSCContext* valueContext = jsc_context_new();
+    JSCValue* numbers = jsc_context_evaluate(valueContext, kEdgeNumbers, -1);
+    for (guint i = 0; jsc_value_object_has_property(numbers, std::to_string(i).c_str()); ++i) {
+        JSCValue* number = jsc_value_object_get_property_at_index(numbers, i);
+        char* text = jsc_value_to_json(number, 0);
+        const auto parsed = parseJson(text ? text : "");
+        ASSERT_TRUE(parsed) << i;
+        EXPECT_EQ(typedText(jsonOf(number)), typedText(*parsed)) << text;
+        g_free(text);
+        g_object_unref(number);
+    }
+    g_object_unref(numbers);
+    g_object_unref(valueContext);
 
     const std::vector<std::string> leftToJson = {
         "(function () { var a = []; a.length = 4294967295; return ['x', {big: a}]; })()",

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Plugins/in-app-browser/BRSInAppBrowser.h"
+#include "Plugins/in-app-browser/BRSInAppBrowserWire.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CookieStorage.h"
@@ -202,7 +203,8 @@ TEST_F(InAppBrowserTest, InjectionsEvaluateTheirTemplatesExactly) {
     const std::string bootstrap =
         "(function(d){_brsIframeBridge=d.getElementById('_brsIframeBridge');if(!_brsIframeBridge) {var e = "
         "_brsIframeBridge = d.createElement('iframe');e.id='_brsIframeBridge'; "
-        "e.style.display='none';d.body.appendChild(e);}})(document)";
+        "e.style.display='none';d.body.appendChild(e);}})(document);" +
+        std::string(BRSInAppBrowserWire::kBridgeFrameLoadsAtOnce);
     struct Case {
         const char* action;
         Json callbackId;
