@@ -66,16 +66,16 @@ public:
     // Whether a folder may be copied or moved to the destination (not into itself).
     static bool canCopyMoveSrc(std::string_view source, std::string_view destination);
 
-    // Test seam: the rename(2) with which moves and copies put items in place.
-    using RenameFunction = int (*)(const char* from, const char* to);
+    // Test seam: the renameat(2) with which moves and copies put items in place.
+    using RenameFunction = int (*)(int fromFolder, const char* from, int toFolder, const char* to);
     static void setRenameFunctionForTesting(RenameFunction rename);
 
 private:
     // Where the URL's item lies once its links are resolved (the last one only when `followLast`):
-    // the path to act on, or none, because the URL has no native path or because it leads out
-    // of the root (`outside`).
+    // the item to act on, held by its folder, or none, because the URL has no native path or
+    // because it leads out of the root (`outside`).
     struct Target {
-        std::optional<std::string> path;
+        std::optional<platform::ItemAt> item;
         bool outside = false;
         // The error number for a target with no path: 1 for a read, 2 for a change when outside.
         std::int32_t error(bool change) const;
