@@ -11,7 +11,9 @@
 // A file system whose items are stored below a folder of the device (its root). Every native path
 // made from a full path stays inside that root, and every operation acts only on what lies at or
 // below the root once symbolic links are resolved: reads of an item that leads out of it answer
-// error 1 (not found), changes error 2 (security).
+// error 1 (not found), changes error 2 (security); setMetadata refuses it as it refuses anything,
+// and getFileMetadata describes a last link itself. Each operation acts on the item it resolved,
+// through the folder that holds it (platform::ItemAt), never again by its path.
 class BRSLocalFilesystem : public BRSFileSystem {
 public:
     // The root is an absolute path; trailing "/"s are dropped ("/" stays "/").
