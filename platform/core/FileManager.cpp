@@ -307,16 +307,7 @@ std::optional<Error> FileManager::moveItem(const std::string& source, const std:
 std::optional<Error> FileManager::removeItem(const std::string& path) {
     std::string trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-    auto [parent, name] = splitParent(trimmed);
-    int err = 0;
-    if (name.empty() || name == "." || name == "..") {
-        err = EINVAL;
-    } else {
-        Fd parentFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        err = parentFd.get() < 0 ? errno : removeAt(parentFd.get(), name);
-    }
-    if (err) return posixError(err, "Could not remove " + quoted(path));
-    return std::nullopt;
+    return removeItem(itemNamedBy(trimmed));
 }
 
 std::optional<Error> FileManager::removeItem(const ItemAt& item) {
