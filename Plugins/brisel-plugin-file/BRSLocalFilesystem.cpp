@@ -25,29 +25,23 @@
 using platform::Bytes;
 using platform::Fd;
 using platform::FileManager;
+using platform::ItemAt;
 using platform::Json;
 
 namespace {
 
-std::atomic<BRSLocalFilesystem::RenameFunction> renameFunction{&::rename};
+std::atomic<BRSLocalFilesystem::RenameFunction> renameFunction{&::renameat};
 
-int renameItem(const std::string& from, const std::string& to) {
-    return renameFunction.load()(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+// Renames one item in place of the other, each in its own folder. 0 or an errno value.
+int renameItem(const ItemAt& from, const ItemAt& to) {
+    const int fromFolder = from.folder();
+    if (fromFolder < 0) return errno;
+    const int toFolder = to.folder();
+    if (toFolder < 0) return errno;
+    return renameFunction.load()(fromFolder, from.name().c_str(), toFolder, to.name().c_str()) == 0 ? 0 : errno;
 }
 
 std::string errnoDescription(int error) { return std::system_category().message(error); }
-
-std::optional<struct stat> statOf(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return info;
-}
-
-std::optional<struct stat> lstatOf(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
-    return info;
-}
 
 // An option counts only when it is a number (booleans are numbers), read as a truth value.
 bool numberOption(const Json& options, const char* key) {
@@ -92,12 +86,12 @@ std::uint64_t largestRead() {
 }
 
 // The bytes of the slice of a regular file; nullopt when the file cannot be read whole.
-std::optional<Bytes> readSlice(const std::string& path, std::int64_t start, std::int64_t end) {
+std::optional<Bytes> readSlice(const ItemAt& item, std::int64_t start, std::int64_t end) {
     // Only regular files: a FIFO or a device would block or never end. O_NONBLOCK keeps the open
     // itself from waiting should the item change kind in between.
-    const auto before = statOf(path);
+    const auto before = item.status();
     if (!before || !S_ISREG(before->st_mode)) return std::nullopt;
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    Fd fd(item.open(O_RDONLY | O_NONBLOCK));
     struct stat info {};
     if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
 
@@ -126,14 +120,12 @@ std::optional<Bytes> readSlice(const std::string& path, std::int64_t start, std:
     return data;
 }
 
-// A name for work in progress inside a folder, hidden from a casual listing.
-std::string temporaryNameIn(const std::string& folder) {
-    return (folder == "/" ? std::string() : folder) + "/.brsfile-" + platform::uuidString();
-}
+// A name for work in progress beside an item, hidden from a casual listing.
+ItemAt temporaryBeside(const ItemAt& item) { return item.sibling(".brsfile-" + platform::uuidString()); }
 
 // Flushes an item (a file, or every file of the volume holding a folder) to storage.
-void flushToStorage(const std::string& path, bool isDirectory) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (isDirectory ? O_DIRECTORY : 0)));
+void flushToStorage(const ItemAt& item, bool isDirectory) {
+    Fd fd(item.open(O_RDONLY | (isDirectory ? O_DIRECTORY : 0)));
     if (fd.get() < 0) return;
     if (isDirectory)
         ::syncfs(fd.get());
@@ -141,15 +133,17 @@ void flushToStorage(const std::string& path, bool isDirectory) {
         ::fsync(fd.get());
 }
 
+int errorOf(const platform::Error& error) { return error.code != 0 ? static_cast<int>(error.code) : EIO; }
+
 // Copies the source to a temporary name in the destination's folder and renames it into place,
 // never over an existing item: a failed copy leaves nothing behind. 0 or an errno value.
-int copyIntoPlace(const std::string& source, const std::string& destination, const std::string& folder) {
-    const std::string temporary = temporaryNameIn(folder);
+int copyIntoPlace(const ItemAt& source, const ItemAt& destination) {
+    const ItemAt temporary = temporaryBeside(destination);
     if (auto error = FileManager::copyItem(source, temporary)) {
         FileManager::removeItem(temporary);
-        return error->code != 0 ? static_cast<int>(error->code) : EIO;
+        return errorOf(*error);
     }
-    if (FileManager::fileExists(destination)) {
+    if (destination.status(true)) {
         FileManager::removeItem(temporary);
         return EEXIST;
     }
@@ -163,14 +157,13 @@ int copyIntoPlace(const std::string& source, const std::string& destination, con
 // Moves the source in the place of the destination in one step: rename(2) on one volume; across
 // volumes a copy under a temporary name next to the destination, flushed, renamed over it, and
 // only then the source removed. A failure leaves the source and any old destination as they were.
-int moveIntoPlace(const std::string& source, const std::string& destination, const std::string& folder,
-                  bool sourceIsDirectory) {
+int moveIntoPlace(const ItemAt& source, const ItemAt& destination, bool sourceIsDirectory) {
     const int error = renameItem(source, destination);
     if (error != EXDEV) return error;
-    const std::string temporary = temporaryNameIn(folder);
+    const ItemAt temporary = temporaryBeside(destination);
     if (auto copyError = FileManager::copyItem(source, temporary)) {
         FileManager::removeItem(temporary);
-        return copyError->code != 0 ? static_cast<int>(copyError->code) : EIO;
+        return errorOf(*copyError);
     }
     flushToStorage(temporary, sourceIsDirectory);
     if (const int renameError = renameItem(temporary, destination)) {
@@ -190,8 +183,20 @@ std::optional<std::string> canonicalPath(const std::string& path) {
     return (folder == "/" ? std::string() : folder) + "/" + path.substr(path.rfind('/') + 1);
 }
 
-bool isEmptyDirectory(const std::string& path) {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), &::closedir);
+// A folder's listing from its descriptor, which it takes over; nullptr (the descriptor closed) on
+// a failure.
+DIR* openFolder(int descriptor) {
+    if (descriptor < 0) return nullptr;
+    DIR* dir = ::fdopendir(descriptor);
+    if (!dir) ::close(descriptor);
+    return dir;
+}
+
+// Whether the item, or the folder its link leads to, is an empty folder.
+bool isEmptyDirectory(const ItemAt& item) {
+    const int folder = item.folder();
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(nullptr, &::closedir);
+    if (folder >= 0) dir.reset(openFolder(::openat(folder, item.name().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
     if (!dir) return false;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name = entry->d_name;
@@ -236,16 +241,17 @@ BRSLocalFilesystem::Target BRSLocalFilesystem::targetOf(const BRSFilesystemURL& 
 }
 
 BRSLocalFilesystem::Target BRSLocalFilesystem::targetOfPath(const std::string& native, bool followLast) const {
-    // Too long for the system: every call on it fails as the Parts expect, and none follows a link.
-    if (native.size() >= PATH_MAX) return {native};
+    // A path too long for the system: every call on it fails with the system's own error for
+    // that, and no link on it is followed.
+    if (native.size() >= PATH_MAX) return {ItemAt(ENAMETOOLONG, native)};
     const auto below = root_.partBelow(native);
-    auto resolved = below ? root_.resolveBelow(*below, followLast) : std::nullopt;
-    if (!resolved) return {std::nullopt, true};
-    return {std::move(resolved)};
+    auto item = below ? root_.itemBelow(*below, followLast) : std::nullopt;
+    if (!item) return {std::nullopt, true};
+    return {std::move(item)};
 }
 
 void BRSLocalFilesystem::setRenameFunctionForTesting(RenameFunction rename) {
-    renameFunction.store(rename ? rename : &::rename);
+    renameFunction.store(rename ? rename : &::renameat);
 }
 
 // --- names
@@ -352,8 +358,9 @@ Json BRSLocalFilesystem::makeEntryForPath(const std::string& fullPath, bool isDi
 
 std::optional<Json> BRSLocalFilesystem::makeEntryForLocalURL(const BRSFilesystemURL& url) {
     const auto target = targetOf(url, true);
-    if (!target.path || !FileManager::fileExists(*target.path)) return std::nullopt;
-    return makeEntryForPath(*url.fullPath(), FileManager::isDirectory(*target.path));
+    const auto info = target.item ? target.item->status() : std::nullopt;
+    if (!info) return std::nullopt;
+    return makeEntryForPath(*url.fullPath(), S_ISDIR(info->st_mode));
 }
 
 BRSPluginResult::Ptr BRSLocalFilesystem::entryForLocalURI(const BRSFilesystemURL& url) {
@@ -380,21 +387,23 @@ BRSPluginResult::Ptr BRSLocalFilesystem::getFileForURL(const BRSFilesystemURL& f
     const auto url = URLforFullPath(normalizePath(std::string(base) + "/" + std::string(below)));
     if (!url) return ioError(BRSFileErrorEncoding);
     const auto target = targetOf(*url, true);
-    if (!target.path) return ioError(target.error(create));
-    const auto& native = target.path;
+    if (!target.item) return ioError(target.error(create));
+    const ItemAt& item = *target.item;
 
-    const bool exists = FileManager::fileExists(*native);
-    if (exists && !create && FileManager::isDirectory(*native) != getDir) return ioError(BRSFileErrorTypeMismatch);
+    const auto info = item.status();
+    const bool exists = info.has_value();
+    if (exists && !create && S_ISDIR(info->st_mode) != getDir) return ioError(BRSFileErrorTypeMismatch);
     if (!exists && !create) return ioError(BRSFileErrorNotFound);
     if (exists && create && exclusive) return ioError(BRSFileErrorPathExists);
     if (!exists) {
         if (getDir) {
-            if (::mkdir(native->c_str(), 0777) != 0) {
+            const int holder = item.folder();
+            if (holder < 0 || ::mkdirat(holder, item.name().c_str(), 0777) != 0) {
                 platform::log(platform::format("error creating directory: %@", errnoDescription(errno)));
                 return ioError(BRSFileErrorAbort);
             }
         } else {
-            Fd fd(::open(native->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            Fd fd(item.open(O_WRONLY | O_CREAT | O_EXCL, 0666));
             if (fd.get() < 0) return ioError(BRSFileErrorAbort);
         }
     }
@@ -407,21 +416,21 @@ BRSPluginResult::Ptr BRSLocalFilesystem::getParentForURL(const BRSFilesystemURL&
     const BRSFilesystemURL parent = isRoot || !url.url()
                                         ? url
                                         : BRSFilesystemURL::fileSystemURLWithURL(url.url()->deletingLastPathComponent());
-    const auto native = targetOf(parent, true).path;
-    if (!native || !FileManager::fileExists(*native)) return ioError(BRSFileErrorNotFound);
+    const auto target = targetOf(parent, true);
+    const auto info = target.item ? target.item->status() : std::nullopt;
+    if (!info) return ioError(BRSFileErrorNotFound);
     return BRSPluginResult::resultWithStatusMessageAsDictionary(
-        BRSCommandStatusOK, makeEntryForPath(*parent.fullPath(), FileManager::isDirectory(*native)));
+        BRSCommandStatusOK, makeEntryForPath(*parent.fullPath(), S_ISDIR(info->st_mode)));
 }
 
 BRSPluginResult::Ptr BRSLocalFilesystem::setMetadataForURL(const BRSFilesystemURL& url, const Json& metadata) {
+    // Every refusal, an item through a link that leads out included, answers the same.
     const auto target = targetOf(url, true);
-    if (target.outside) return ioError(target.error(true));
-    const auto& native = target.path;
-    if (native && metadata.is_object()) {
+    if (target.item && metadata.is_object()) {
         const auto it = metadata.find(platform::kBackupExclusionMetadataKey);
         if (it != metadata.end() && platform::isNumber(*it)) {
             const bool excluded = numberOption(metadata, platform::kBackupExclusionMetadataKey);
-            if (!FileManager::setExcludedFromBackup(*native, excluded))
+            if (!FileManager::setExcludedFromBackup(*target.item, excluded))
                 return BRSPluginResult::resultWithStatus(BRSCommandStatusOK);
         }
     }
@@ -434,24 +443,24 @@ namespace {
 
 // Removes the item (with all it holds when recursive). A folder is removed only when empty
 // otherwise, in one step (rmdir), so nothing can slip in between a test and the removal.
-BRSPluginResult::Ptr doRemove(const std::string& path, bool recursive) {
+BRSPluginResult::Ptr doRemove(const ItemAt& item, bool recursive) {
     try {
         int error = 0;
-        const auto info = lstatOf(path);
+        const auto info = item.status();
         if (!info) {
             error = errno;
         } else if (recursive) {
-            if (auto failure = FileManager::removeItem(path)) error = failure->code != 0 ? static_cast<int>(failure->code) : EIO;
+            if (auto failure = FileManager::removeItem(item)) error = errorOf(*failure);
         } else if (S_ISDIR(info->st_mode)) {
-            if (::rmdir(path.c_str()) != 0) {
+            if (::unlinkat(item.folder(), item.name().c_str(), AT_REMOVEDIR) != 0) {
                 error = errno;
                 if (error == ENOTEMPTY || error == EEXIST) return BRSFileSystem::ioError(BRSFileErrorInvalidModification);
             }
-        } else if (::unlink(path.c_str()) != 0) {
+        } else if (::unlinkat(item.folder(), item.name().c_str(), 0) != 0) {
             error = errno;
         }
         if (error == 0) return BRSPluginResult::resultWithStatus(BRSCommandStatusOK);
-        platform::log(platform::format("error removing filesystem entry at %@: %@", path, errnoDescription(error)));
+        platform::log(platform::format("error removing filesystem entry at %@: %@", item.path(), errnoDescription(error)));
         return BRSFileSystem::ioError(removalError(error));
     } catch (const std::exception&) {
         return BRSFileSystem::error(BRSFileErrorSyntax);
@@ -463,32 +472,34 @@ BRSPluginResult::Ptr doRemove(const std::string& path, bool recursive) {
 BRSPluginResult::Ptr BRSLocalFilesystem::removeFileAtURL(const BRSFilesystemURL& url) {
     // A link is removed itself: only the folders above it are resolved.
     const auto target = targetOf(url, false);
-    if (!target.path) return ioError(target.error(true));
-    if (*target.path == root_.resolved) return ioError(BRSFileErrorNoModificationAllowed);
-    if (!lstatOf(*target.path)) return ioError(BRSFileErrorNotFound);
-    return doRemove(*target.path, false);
+    if (!target.item) return ioError(target.error(true));
+    if (target.item->path() == root_.resolved) return ioError(BRSFileErrorNoModificationAllowed);
+    if (!target.item->status()) return ioError(BRSFileErrorNotFound);
+    return doRemove(*target.item, false);
 }
 
 BRSPluginResult::Ptr BRSLocalFilesystem::recursiveRemoveFileAtURL(const BRSFilesystemURL& url) {
     const auto target = targetOf(url, false);
-    if (!target.path) return ioError(target.error(true));
-    if (*target.path == root_.resolved) return ioError(BRSFileErrorNoModificationAllowed);
-    return doRemove(*target.path, true);
+    if (!target.item) return ioError(target.error(true));
+    if (target.item->path() == root_.resolved) return ioError(BRSFileErrorNoModificationAllowed);
+    return doRemove(*target.item, true);
 }
 
 BRSPluginResult::Ptr BRSLocalFilesystem::readEntriesAtURL(const BRSFilesystemURL& url) {
     const auto native = filesystemPathForURL(url);
     const auto target = targetOf(url, true);
-    if (!native || !target.path) return ioError(target.error(false));
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(target.path->c_str()), &::closedir);
+    if (!native || !target.item) return ioError(target.error(false));
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(openFolder(target.item->open(O_RDONLY | O_DIRECTORY)), &::closedir);
     if (!dir) return ioError(BRSFileErrorNotFound);
     Json entries = Json::array();
     // Named below the folder as the page named it, looked at where it lies.
     while (const dirent* item = ::readdir(dir.get())) {
         const std::string_view itemName = item->d_name;
         if (itemName == "." || itemName == "..") continue;
+        struct stat info {};
+        const bool isDirectory = ::fstatat(::dirfd(dir.get()), item->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
         if (auto fullPath = fullPathForFileSystemPath(platform::pathInFolder(*native, itemName)))
-            entries.push_back(makeEntryForPath(*fullPath, FileManager::isDirectory(platform::pathInFolder(*target.path, itemName))));
+            entries.push_back(makeEntryForPath(*fullPath, isDirectory));
     }
     return BRSPluginResult::resultWithStatusMessageAsArray(BRSCommandStatusOK, std::move(entries));
 }
@@ -497,9 +508,8 @@ BRSPluginResult::Ptr BRSLocalFilesystem::readEntriesAtURL(const BRSFilesystemURL
 
 BRSPluginResult::Ptr BRSLocalFilesystem::truncateFileAtURL(const BRSFilesystemURL& url, std::uint64_t position) {
     const auto target = targetOf(url, true);
-    if (!target.path) return ioError(target.error(true));
-    const auto& native = target.path;
-    Fd fd(::open(native->c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!target.item) return ioError(target.error(true));
+    Fd fd(target.item->open(O_WRONLY | O_NONBLOCK));
     if (fd.get() < 0) return BRSPluginResult::resultWithStatusMessageAsInt(BRSCommandStatusOK, 0);
     // A length the system cannot take (a negative position from the page arrives as a huge
     // unsigned one) changes nothing.
@@ -513,14 +523,14 @@ BRSPluginResult::Ptr BRSLocalFilesystem::truncateFileAtURL(const BRSFilesystemUR
 BRSPluginResult::Ptr BRSLocalFilesystem::writeToFileAtURL(const BRSFilesystemURL& url,
                                                           std::span<const std::uint8_t> data, std::uint64_t position) {
     const auto target = targetOf(url, true);
-    if (!target.path) return ioError(target.error(true));
-    const auto& native = *target.path;
+    if (!target.item) return ioError(target.error(true));
+    const ItemAt& item = *target.item;
     constexpr auto kLargestOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
     // An existing file keeps its bytes until they are written over; a new one starts at 0.
-    int descriptor = ::open(native.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    int descriptor = item.open(O_WRONLY | O_NONBLOCK);
     if (descriptor < 0 && errno == ENOENT) {
         if (data.empty()) return BRSPluginResult::resultWithStatusMessageAsInt(BRSCommandStatusOK, 0);
-        descriptor = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
+        descriptor = item.open(O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK, 0666);
         position = 0;
     }
     Fd fd(descriptor);
@@ -546,8 +556,8 @@ void BRSLocalFilesystem::readFileAtURL(const BRSFilesystemURL& url, std::int64_t
     try {
         mimeType = getMimeTypeFromPath(filesystemPathForURL(url)).value_or("*/*");
         const auto target = targetOf(url, true);
-        if (target.path)
-            data = readSlice(*target.path, start, end);
+        if (target.item)
+            data = readSlice(*target.item, start, end);
         else
             failure = target.error(false);
     } catch (const std::exception&) {  // no memory for the slice
@@ -558,11 +568,13 @@ void BRSLocalFilesystem::readFileAtURL(const BRSFilesystemURL& url, std::int64_t
 }
 
 void BRSLocalFilesystem::getFileMetadataForURL(const BRSFilesystemURL& url, ResultCallback callback) {
+    // The item itself, a link as a link; one through a folder link that leads out is missing.
     const auto native = filesystemPathForURL(url);
-    const auto target = targetOf(url, true);
-    if (!native || !target.path) return callback(ioError(target.error(false)));
+    const auto target = targetOf(url, false);
+    if (target.outside) return callback(error(BRSFileErrorNotFound));
+    if (!native || !target.item) return callback(ioError(target.error(false)));
     platform::Error failure;
-    const auto attributes = FileManager::attributesOfItem(*target.path, &failure);
+    const auto attributes = FileManager::attributesOfItem(*target.item, &failure);
     if (!attributes) {
         platform::log(platform::format("error getting metadata: %@", failure.description));
         const bool missing = failure.code == ENOENT || failure.code == ENOTDIR;
@@ -586,11 +598,12 @@ void BRSLocalFilesystem::copyFileToURL(const BRSFilesystemURL& destinationFolder
     auto fail = [&](std::int32_t failure) { callback(ioError(failure)); };
     const auto nativeFolder = filesystemPathForURL(destinationFolder);
     const auto folderTarget = targetOf(destinationFolder, true);
-    if (!nativeFolder || !folderTarget.path) return fail(folderTarget.error(true));
-    const std::string& folder = *folderTarget.path;
-    if (!FileManager::fileExists(folder)) return fail(BRSFileErrorNotFound);
+    if (!nativeFolder || !folderTarget.item) return fail(folderTarget.error(true));
+    if (!folderTarget.item->status()) return fail(BRSFileErrorNotFound);
     if (!isValidNewName(newName)) return fail(BRSFileErrorEncoding);
-    const std::string newPath = platform::pathInFolder(folder, newName);
+    // Made in the folder that was resolved, whatever its path names by then.
+    const ItemAt newItem = folderTarget.item->child(newName);
+    const std::string& newPath = newItem.path();
     const std::string newFullPath = fullPathForFileSystemPath(platform::pathInFolder(*nativeFolder, newName)).value_or(std::string());
 
     auto local = std::dynamic_pointer_cast<BRSLocalFilesystem>(sourceFileSystem);
@@ -600,11 +613,11 @@ void BRSLocalFilesystem::copyFileToURL(const BRSFilesystemURL& destinationFolder
         auto self = std::static_pointer_cast<BRSLocalFilesystem>(shared_from_this());
         sourceFileSystem->readFileAtURL(
             source, 0, -1,
-            [self, newPath, newFullPath, callback](std::optional<Bytes> data, std::optional<std::string>,
+            [self, newItem, newFullPath, callback](std::optional<Bytes> data, std::optional<std::string>,
                                                    std::int32_t readError) {
                 if (!data) return callback(ioError(readError != 0 ? readError : BRSFileErrorNotFound));
                 const std::string_view bytes(reinterpret_cast<const char*>(data->data()), data->size());
-                if (FileManager::writeFileAtomically(newPath, bytes)) return callback(ioError(BRSFileErrorAbort));
+                if (FileManager::writeFileAtomically(newItem, bytes)) return callback(ioError(BRSFileErrorAbort));
                 callback(BRSPluginResult::resultWithStatusMessageAsDictionary(
                     BRSCommandStatusOK, self->makeEntryForPath(newFullPath, false)));
             });
@@ -613,14 +626,15 @@ void BRSLocalFilesystem::copyFileToURL(const BRSFilesystemURL& destinationFolder
 
     // A copy reads what the source leads to; a move takes the item itself, a link as a link.
     const auto sourceTarget = local->targetOf(source, copy);
-    if (!sourceTarget.path) return fail(sourceTarget.error(!copy));
-    const auto& sourcePath = sourceTarget.path;
-    const auto sourceInfo = statOf(*sourcePath);
+    if (!sourceTarget.item) return fail(sourceTarget.error(!copy));
+    const ItemAt& sourceItem = *sourceTarget.item;
+    const std::string& sourcePath = sourceItem.path();
+    const auto sourceInfo = sourceItem.status(true);
     if (!sourceInfo) return fail(BRSFileErrorNotFound);
     // Moving a root away would take the whole file system with it.
-    if (!copy && *sourcePath == local->resolvedRoot()) return fail(BRSFileErrorNoModificationAllowed);
-    if (newPath == *sourcePath) return fail(BRSFileErrorInvalidModification);
-    const auto targetInfo = statOf(newPath);
+    if (!copy && sourcePath == local->resolvedRoot()) return fail(BRSFileErrorNoModificationAllowed);
+    if (newPath == sourcePath) return fail(BRSFileErrorInvalidModification);
+    const auto targetInfo = newItem.status(true);
     // The same item under another name (".", another root, a link): replacing it would delete it.
     if (targetInfo && targetInfo->st_dev == sourceInfo->st_dev && targetInfo->st_ino == sourceInfo->st_ino)
         return fail(BRSFileErrorInvalidModification);
@@ -629,9 +643,9 @@ void BRSLocalFilesystem::copyFileToURL(const BRSFilesystemURL& destinationFolder
     if (sourceIsDirectory && targetInfo && !targetIsDirectory) return fail(BRSFileErrorInvalidModification);
     if (sourceIsDirectory) {
         // Into itself, by the names given and by the items they name.
-        const auto canonicalSource = canonicalPath(*sourcePath);
+        const auto canonicalSource = canonicalPath(sourcePath);
         const auto canonicalTarget = canonicalPath(newPath);
-        const bool intoItself = !canCopyMoveSrc(*sourcePath, newPath) || !canonicalSource || !canonicalTarget ||
+        const bool intoItself = !canCopyMoveSrc(sourcePath, newPath) || !canonicalSource || !canonicalTarget ||
                                 *canonicalTarget == *canonicalSource ||
                                 canonicalTarget->starts_with(*canonicalSource == "/" ? "/" : *canonicalSource + "/");
         if (intoItself) return fail(BRSFileErrorInvalidModification);
@@ -640,11 +654,11 @@ void BRSLocalFilesystem::copyFileToURL(const BRSFilesystemURL& destinationFolder
     int failure = 0;
     if (copy) {
         if (targetInfo) return fail(BRSFileErrorPathExists);
-        failure = copyIntoPlace(*sourcePath, newPath, folder);
+        failure = copyIntoPlace(sourceItem, newItem);
     } else {
         if (!sourceIsDirectory && targetIsDirectory) return fail(BRSFileErrorInvalidModification);
-        if (targetIsDirectory && !isEmptyDirectory(newPath)) return fail(BRSFileErrorInvalidModification);
-        failure = moveIntoPlace(*sourcePath, newPath, folder, sourceIsDirectory);
+        if (targetIsDirectory && !isEmptyDirectory(newItem)) return fail(BRSFileErrorInvalidModification);
+        failure = moveIntoPlace(sourceItem, newItem, sourceIsDirectory);
     }
     if (failure != 0) return fail(copyMoveError(failure));
     callback(BRSPluginResult::resultWithStatusMessageAsDictionary(BRSCommandStatusOK,

@@ -11,7 +11,9 @@
 // A file system whose items are stored below a folder of the device (its root). Every native path
 // made from a full path stays inside that root, and every operation acts only on what lies at or
 // below the root once symbolic links are resolved: reads of an item that leads out of it answer
-// error 1 (not found), changes error 2 (security).
+// error 1 (not found), changes error 2 (security); setMetadata refuses it as it refuses anything,
+// and getFileMetadata describes a last link itself. Each operation acts on the item it resolved,
+// through the folder that holds it (platform::ItemAt), never again by its path.
 class BRSLocalFilesystem : public BRSFileSystem {
 public:
     // The root is an absolute path; trailing "/"s are dropped ("/" stays "/").
@@ -66,16 +68,16 @@ public:
     // Whether a folder may be copied or moved to the destination (not into itself).
     static bool canCopyMoveSrc(std::string_view source, std::string_view destination);
 
-    // Test seam: the rename(2) with which moves and copies put items in place.
-    using RenameFunction = int (*)(const char* from, const char* to);
+    // Test seam: the renameat(2) with which moves and copies put items in place.
+    using RenameFunction = int (*)(int fromFolder, const char* from, int toFolder, const char* to);
     static void setRenameFunctionForTesting(RenameFunction rename);
 
 private:
     // Where the URL's item lies once its links are resolved (the last one only when `followLast`):
-    // the path to act on, or none, because the URL has no native path or because it leads out
-    // of the root (`outside`).
+    // the item to act on, held by its folder, or none, because the URL has no native path or
+    // because it leads out of the root (`outside`).
     struct Target {
-        std::optional<std::string> path;
+        std::optional<platform::ItemAt> item;
         bool outside = false;
         // The error number for a target with no path: 1 for a read, 2 for a change when outside.
         std::int32_t error(bool change) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -56,24 +57,37 @@ bool listNames(int dirFd, std::vector<std::string>& names) {
 
 constexpr std::size_t kCopyBufferSize = 1 << 16;
 
-// Copies the item at `source` (described by `st`, from lstat) to the new path `destination`.
-// Returns 0 or the errno of the first failure.
-int copyRecursive(const std::string& source, const std::string& destination, const struct stat& st) {
+// The two ends of a copy: an item named in an open folder, with the length of its whole path (a
+// copy goes no deeper than the system lets a path name).
+struct CopyEnd {
+    int folder;
+    const char* name;
+    std::size_t pathLength;
+    CopyEnd inside(int opened, const std::string& child) const { return {opened, child.c_str(), pathLength + 1 + child.size()}; }
+};
+
+// Copies the item at `source` (described by `st`, from fstatat without following it) to the new
+// item `destination`, by descriptors all the way down. Returns 0 or the errno of the first failure.
+int copyRecursive(const CopyEnd& source, const CopyEnd& destination, const struct stat& st) {
+    if (source.pathLength >= PATH_MAX || destination.pathLength >= PATH_MAX) return ENAMETOOLONG;
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (S_ISLNK(st.st_mode)) {
         std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
-        ssize_t n = ::readlink(source.c_str(), target.data(), target.size());
+        ssize_t n = ::readlinkat(source.folder, source.name, target.data(), target.size());
         if (n < 0) return errno;
         if (static_cast<std::size_t>(n) >= target.size()) return ENAMETOOLONG;
         target.resize(static_cast<std::size_t>(n));
-        if (::symlink(target.c_str(), destination.c_str()) != 0) return errno;
-        ::utimensat(AT_FDCWD, destination.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        if (::symlinkat(target.c_str(), destination.folder, destination.name) != 0) return errno;
+        ::utimensat(destination.folder, destination.name, times, AT_SYMLINK_NOFOLLOW);
         return 0;
     }
     if (S_ISREG(st.st_mode)) {
-        Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        Fd in(::openat(source.folder, source.name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         if (in.get() < 0) return errno;
-        Fd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        struct stat opened {};
+        if (::fstat(in.get(), &opened) != 0) return errno;
+        if (!S_ISREG(opened.st_mode)) return ENOTSUP;  // replaced by something else meanwhile
+        Fd out(::openat(destination.folder, destination.name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (out.get() < 0) return errno;
         // On the heap: this runs once per level of a deep folder.
         const auto buffer = std::make_unique<char[]>(kCopyBufferSize);
@@ -92,19 +106,22 @@ int copyRecursive(const std::string& source, const std::string& destination, con
         return 0;
     }
     if (S_ISDIR(st.st_mode)) {
-        if (::mkdir(destination.c_str(), 0700) != 0) return errno;
-        Fd dirFd(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
-        if (dirFd.get() < 0) return errno;
+        if (::mkdirat(destination.folder, destination.name, 0700) != 0) return errno;
+        Fd from(::openat(source.folder, source.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+        if (from.get() < 0) return errno;
+        Fd to(::openat(destination.folder, destination.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+        if (to.get() < 0) return errno;
         std::vector<std::string> names;
-        if (!listNames(dirFd.get(), names)) return errno;
+        if (!listNames(from.get(), names)) return errno;
         for (const auto& name : names) {
             struct stat child {};
-            if (::fstatat(dirFd.get(), name.c_str(), &child, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-            if (int err = copyRecursive(source + "/" + name, destination + "/" + name, child)) return err;
+            if (::fstatat(from.get(), name.c_str(), &child, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+            if (int err = copyRecursive(source.inside(from.get(), name), destination.inside(to.get(), name), child))
+                return err;
         }
         // Last, so that adding the entries does not change the copied times.
-        if (::chmod(destination.c_str(), st.st_mode & 07777) != 0) return errno;
-        if (::utimensat(AT_FDCWD, destination.c_str(), times, 0) != 0) return errno;
+        if (::fchmod(to.get(), st.st_mode & 07777) != 0) return errno;
+        if (::futimens(to.get(), times) != 0) return errno;
         return 0;
     }
     return ENOTSUP;  // devices, pipes and sockets are not copied
@@ -130,6 +147,32 @@ std::pair<std::string, std::string> splitParent(const std::string& path) {
     auto slash = path.find_last_of('/');
     if (slash == std::string::npos) return {".", path};
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// The attributes of the item `name` in the folder `folder` (a path from AT_FDCWD), not following
+// a link; `path` names it in the error.
+std::optional<FileAttributes> attributesAt(int folder, const char* name, const std::string& path, Error* error) {
+    struct statx sx {};
+    if (::statx(folder, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+        if (error) *error = posixError(errno, "Could not read the attributes of " + quoted(path));
+        return std::nullopt;
+    }
+    FileAttributes attributes;
+    if (S_ISREG(sx.stx_mode)) attributes.type = FileAttributes::Type::File;
+    else if (S_ISDIR(sx.stx_mode)) attributes.type = FileAttributes::Type::Directory;
+    else if (S_ISLNK(sx.stx_mode)) attributes.type = FileAttributes::Type::SymbolicLink;
+    attributes.size = sx.stx_size;
+    attributes.modificationDate = toFileTime(sx.stx_mtime);
+    attributes.creationDate = toFileTime((sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime);
+    return attributes;
+}
+
+// The item a path names, in its folder opened now by that folder's path.
+ItemAt itemNamedBy(const std::string& path) {
+    auto [parent, name] = splitParent(path);
+    const int folder = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return ItemAt(errno, path);
+    return ItemAt(std::make_shared<const Fd>(folder), std::move(name), path);
 }
 
 void collectSubpaths(int dirFd, const std::string& prefix, std::vector<std::string>& out, int& err) {
@@ -161,19 +204,16 @@ bool FileManager::isDirectory(const std::string& path) {
 }
 
 std::optional<FileAttributes> FileManager::attributesOfItem(const std::string& path, Error* error) {
-    struct statx sx {};
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
-        if (error) *error = posixError(errno, "Could not read the attributes of " + quoted(path));
+    return attributesAt(AT_FDCWD, path.c_str(), path, error);
+}
+
+std::optional<FileAttributes> FileManager::attributesOfItem(const ItemAt& item, Error* error) {
+    const int folder = item.folder();
+    if (folder < 0) {
+        if (error) *error = posixError(errno, "Could not read the attributes of " + quoted(item.path()));
         return std::nullopt;
     }
-    FileAttributes attributes;
-    if (S_ISREG(sx.stx_mode)) attributes.type = FileAttributes::Type::File;
-    else if (S_ISDIR(sx.stx_mode)) attributes.type = FileAttributes::Type::Directory;
-    else if (S_ISLNK(sx.stx_mode)) attributes.type = FileAttributes::Type::SymbolicLink;
-    attributes.size = sx.stx_size;
-    attributes.modificationDate = toFileTime(sx.stx_mtime);
-    attributes.creationDate = toFileTime((sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime);
-    return attributes;
+    return attributesAt(folder, item.name().c_str(), item.path(), error);
 }
 
 std::optional<Error> FileManager::setModificationDate(const std::string& path, FileTime date) {
@@ -232,16 +272,22 @@ std::optional<Error> FileManager::createDirectory(const std::string& path, bool 
 }
 
 std::optional<Error> FileManager::copyItem(const std::string& source, const std::string& destination) {
-    auto fail = [&](int err) { return posixError(err, "Could not copy " + quoted(source) + " to " + quoted(destination)); };
-    struct stat st {};
-    if (::lstat(source.c_str(), &st) != 0) return fail(errno);
-    struct stat existing {};
-    if (::lstat(destination.c_str(), &existing) == 0) return fail(EEXIST);
-    if (int err = copyRecursive(source, destination, st)) {
+    return copyItem(itemNamedBy(source), itemNamedBy(destination));
+}
+
+std::optional<Error> FileManager::copyItem(const ItemAt& source, const ItemAt& destination) {
+    auto fail = [&](int err) {
+        return posixError(err, "Could not copy " + quoted(source.path()) + " to " + quoted(destination.path()));
+    };
+    const auto st = source.status();
+    if (!st) return fail(errno);
+    if (destination.status()) return fail(EEXIST);
+    const int to = destination.folder();
+    if (to < 0) return fail(errno);
+    const CopyEnd from{source.folder(), source.name().c_str(), source.path().size()};
+    if (int err = copyRecursive(from, {to, destination.name().c_str(), destination.path().size()}, *st)) {
         // Leave nothing half-copied behind: the destination did not exist before.
-        auto [parent, name] = splitParent(destination);
-        Fd parentFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (parentFd.get() >= 0) removeAt(parentFd.get(), name);
+        removeAt(to, destination.name());
         return fail(err);
     }
     return std::nullopt;
@@ -261,15 +307,19 @@ std::optional<Error> FileManager::moveItem(const std::string& source, const std:
 std::optional<Error> FileManager::removeItem(const std::string& path) {
     std::string trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-    auto [parent, name] = splitParent(trimmed);
+    return removeItem(itemNamedBy(trimmed));
+}
+
+std::optional<Error> FileManager::removeItem(const ItemAt& item) {
+    const std::string& name = item.name();
     int err = 0;
     if (name.empty() || name == "." || name == "..") {
         err = EINVAL;
     } else {
-        Fd parentFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        err = parentFd.get() < 0 ? errno : removeAt(parentFd.get(), name);
+        const int folder = item.folder();
+        err = folder < 0 ? errno : removeAt(folder, name);
     }
-    if (err) return posixError(err, "Could not remove " + quoted(path));
+    if (err) return posixError(err, "Could not remove " + quoted(item.path()));
     return std::nullopt;
 }
 
@@ -312,24 +362,31 @@ std::optional<std::string> FileManager::contentsOfFile(const std::string& path, 
 }
 
 std::optional<Error> FileManager::writeFileAtomically(const std::string& path, std::string_view data) {
-    auto fail = [&](int err) { return posixError(err, "Could not write " + quoted(path)); };
-    auto [parent, name] = splitParent(path);
+    return writeFileAtomically(itemNamedBy(path), data);
+}
+
+std::optional<Error> FileManager::writeFileAtomically(const ItemAt& item, std::string_view data) {
+    auto fail = [&](int err) { return posixError(err, "Could not write " + quoted(item.path())); };
+    const std::string& name = item.name();
     if (name.empty()) return fail(EISDIR);
+    const int folder = item.folder();
+    if (folder < 0) return fail(errno);
     // A name of our own in the same folder, so that the rename stays on one file system.
-    std::string temporary = parent + "/." + name + "." + uuidString() + ".tmp";
-    Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    const std::string temporary = "." + name + "." + uuidString() + ".tmp";
+    Fd fd(::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd.get() < 0) return fail(errno);
     struct stat existing {};
     bool ok = writeAll(fd.get(), std::as_bytes(std::span(data.data(), data.size()))) &&
-              (::stat(path.c_str(), &existing) != 0 || ::fchmod(fd.get(), existing.st_mode & 07777) == 0) &&
-              ::fsync(fd.get()) == 0 && ::close(fd.release()) == 0 && ::rename(temporary.c_str(), path.c_str()) == 0;
+              (::fstatat(folder, name.c_str(), &existing, 0) != 0 || ::fchmod(fd.get(), existing.st_mode & 07777) == 0) &&
+              ::fsync(fd.get()) == 0 && ::close(fd.release()) == 0 &&
+              ::renameat(folder, temporary.c_str(), folder, name.c_str()) == 0;
     if (!ok) {
         int err = errno;
-        ::unlink(temporary.c_str());
+        ::unlinkat(folder, temporary.c_str(), 0);
         return fail(err);
     }
     // Make the rename itself durable.
-    Fd dirFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd dirFd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirFd.get() >= 0) ::fsync(dirFd.get());
     return std::nullopt;
 }
@@ -341,6 +398,22 @@ std::optional<Error> FileManager::setExcludedFromBackup(const std::string& path,
         ::setxattr(path.c_str(), kExcludedFromBackupAttribute, "1", 1, 0);
     } else {
         ::removexattr(path.c_str(), kExcludedFromBackupAttribute);
+    }
+    return std::nullopt;
+}
+
+std::optional<Error> FileManager::setExcludedFromBackup(const ItemAt& item, bool excluded) {
+    auto fail = [&](int err) { return posixError(err, "Could not set the backup flag of " + quoted(item.path())); };
+    // Set through a descriptor of the item itself, by the name the system gives that descriptor.
+    Fd fd(item.open(O_PATH));
+    struct stat info {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) return fail(errno);
+    if (S_ISLNK(info.st_mode)) return fail(ENOENT);  // a link put in its place: the item is gone
+    const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd.get());
+    if (excluded) {
+        ::setxattr(byDescriptor.c_str(), kExcludedFromBackupAttribute, "1", 1, 0);
+    } else {
+        ::removexattr(byDescriptor.c_str(), kExcludedFromBackupAttribute);
     }
     return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Error.h"
+#include "platform/core/RootFolder.h"
 
 namespace platform {
 
@@ -29,7 +30,9 @@ struct FileAttributes {
     FileTime creationDate;  // the status-change time where the file system keeps no birth time
 };
 
-// File operations with errors as values; nothing here throws. Paths are plain file system paths.
+// File operations with errors as values; nothing here throws. Paths are plain file system paths;
+// the operations on an ItemAt act in the folder it holds open, by the item's name, and never
+// follow a link in the last place.
 class FileManager {
 public:
     // Whether an item exists at the path (symbolic links followed: a dangling link does not exist).
@@ -39,6 +42,7 @@ public:
     // The item itself (a symbolic link is described, not followed).
     [[nodiscard]] static std::optional<FileAttributes> attributesOfItem(const std::string& path,
                                                                       Error* error = nullptr);
+    [[nodiscard]] static std::optional<FileAttributes> attributesOfItem(const ItemAt& item, Error* error = nullptr);
     static std::optional<Error> setModificationDate(const std::string& path, FileTime date);
 
     // Names in the folder, sorted.
@@ -56,10 +60,14 @@ public:
     // Copies a file, link or whole folder to a destination that must not exist yet. Modification
     // times of files and folders and permission bits are kept. A symbolic link is copied as a link.
     static std::optional<Error> copyItem(const std::string& source, const std::string& destination);
+    // The same, by descriptors all the way down: nothing a link put in place of a folder meanwhile
+    // leads to is read or written.
+    static std::optional<Error> copyItem(const ItemAt& source, const ItemAt& destination);
     // Moves to a destination that must not exist yet (a copy and remove across file systems).
     static std::optional<Error> moveItem(const std::string& source, const std::string& destination);
     // Removes the item, a folder with everything in it. A symbolic link is removed, never followed.
     static std::optional<Error> removeItem(const std::string& path);
+    static std::optional<Error> removeItem(const ItemAt& item);
 
     // The whole contents of the regular file at the path: the one reader of files the app does not
     // control. Anything else (a folder, a FIFO, a device, a socket) is refused without waiting on it:
@@ -70,10 +78,13 @@ public:
                                                                    Error* error = nullptr);
     // Temporary file in the same folder, fsync, rename over the destination.
     static std::optional<Error> writeFileAtomically(const std::string& path, std::string_view data);
+    static std::optional<Error> writeFileAtomically(const ItemAt& item, std::string_view data);
 
     // The excluded-from-backup flag, kept in an extended attribute where the file system allows
     // it. Setting succeeds exactly when the item exists.
     static std::optional<Error> setExcludedFromBackup(const std::string& path, bool excluded);
+    // The same on the item itself: a link there counts as no item.
+    static std::optional<Error> setExcludedFromBackup(const ItemAt& item, bool excluded);
     static bool isExcludedFromBackup(const std::string& path);
 
     // Bytes free for the user on the volume that holds the path; nullopt when it cannot be asked.

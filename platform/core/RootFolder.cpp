@@ -5,6 +5,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <iterator>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -136,9 +137,68 @@ std::optional<std::string> RootFolder::resolveBelow(std::string_view relative, b
     return item;
 }
 
+ItemAt::ItemAt(std::shared_ptr<const Fd> folder, std::string name, std::string path)
+    : folder_(std::move(folder)), name_(std::move(name)), path_(std::move(path)) {}
+
+ItemAt::ItemAt(int error, std::string path) : error_(error), name_("."), path_(std::move(path)) {}
+
+int ItemAt::folder() const {
+    if (folder_) return folder_->get();
+    errno = error_;
+    return -1;
+}
+
+int ItemAt::open(int flags, mode_t mode) const {
+    const int at = folder();
+    return at < 0 ? -1 : ::openat(at, name_.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+std::optional<struct stat> ItemAt::status(bool followLink) const {
+    struct stat info {};
+    const int at = folder();
+    if (at < 0 || ::fstatat(at, name_.c_str(), &info, followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return info;
+}
+
+ItemAt ItemAt::child(std::string_view name) const {
+    std::string path = pathInFolder(path_, name);
+    const int opened = open(O_PATH | O_DIRECTORY);
+    if (opened < 0) return {errno, std::move(path)};
+    return {std::make_shared<const Fd>(opened), std::string(name), std::move(path)};
+}
+
+ItemAt ItemAt::sibling(std::string name) const {
+    std::string path = pathInFolder(parentFolderOf(path_), name);
+    if (!folder_) return {error_, std::move(path)};
+    return {folder_, std::move(name), std::move(path)};
+}
+
 bool RootFolder::leadsOut(std::string_view native) const {
     const auto part = partBelow(native);
     return part && !resolveBelow(*part, true);
+}
+
+std::optional<ItemAt> RootFolder::itemBelow(std::string_view relative, bool followLast) const {
+    auto item = resolveBelow(relative, followLast);
+    if (!item) return std::nullopt;
+    OpenFolder folder(::open(resolved.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    auto parts = pathParts(std::string_view(*item).substr(resolved == "/" ? 0 : resolved.size()));
+    if (parts.empty()) parts.emplace_back(".");  // the root itself
+    // Every folder on the way was a real one when the path was resolved: one that is a link now
+    // fails the step, and so does one that has appeared since (".." stays only after a folder
+    // that was missing).
+    for (std::size_t i = 0; i + 1 < parts.size() && folder.fd >= 0; ++i) {
+        if (parts[i] == ".." || parts[i] == ".") {
+            folder.reset(-1);
+            errno = ENOENT;
+        } else {
+            folder.reset(::openat(folder.fd, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        }
+    }
+    if (folder.fd < 0) return ItemAt(errno, std::move(*item));
+    if (parts.back() == "..") return ItemAt(ENOENT, std::move(*item));
+    auto held = std::make_shared<const Fd>(std::exchange(folder.fd, -1));
+    return ItemAt(std::move(held), std::move(parts.back()), std::move(*item));
 }
 
 }  // namespace platform

@@ -132,6 +132,7 @@ std::string ContainerHarness::snapshot() const {
         if (::lstat(path.c_str(), &info) != 0) return;
         seen += name + "|" + std::to_string(info.st_mode) + "|" + std::to_string(info.st_size) + "|" +
                 std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + "|" +
+                std::to_string(info.st_ctim.tv_sec) + "." + std::to_string(info.st_ctim.tv_nsec) + "|" +
                 (S_ISREG(info.st_mode) ? FileManager::contentsOfFile(path, UINT64_MAX).value_or("?") : "") + "\n";
     };
     describe(canary(), ".");

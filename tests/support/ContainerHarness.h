@@ -50,7 +50,8 @@ public:
     std::optional<BridgeAnswer> call(const std::string& service, const std::string& action, platform::Json arguments);
     // Runs the run loop and the background queues until nothing is left to do (bounded).
     void settle();
-    // Whether the canary folder holds exactly what it held at launch (names, contents, times).
+    // Whether the canary folder holds exactly what it held at launch (names, contents, modification
+    // and change times).
     bool canaryUnchanged() const;
     // The shorthands expanded in every text of the value, at any depth.
     platform::Json expand(platform::Json value) const;

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <set>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/core/Base64.h"
+#include "platform/core/FileDescriptor.h"
 #include "platform/core/FileManager.h"
 #include "platform/core/UrlLoading.h"
 #include "platform/web/WebFileRoots.h"
@@ -251,7 +256,6 @@ TEST_F(FilePluginTest, LinksLeadingOutOfTheRootAreRefused) {
         {"readAsArrayBuffer", {p + "lnk/secret.txt", 0, -1}},
         {"readAsDataURL", {p + "saves/up/outside/secret.txt", 0, -1}},
         {"readEntries", {p + "lnk"}},
-        {"getFileMetadata", {p + "lnk_file"}},
         {"getFile", {p, "lnk/secret.txt"}},
         {"getDirectory", {p, "lnk"}},
         {"getParent", {p + "lnk/secret.txt"}},
@@ -267,7 +271,6 @@ TEST_F(FilePluginTest, LinksLeadingOutOfTheRootAreRefused) {
         {"getFile", {p, "lnk/made.txt", {{"create", true}}}},
         {"getFile", {p, "dangling", {{"create", true}}}},
         {"getDirectory", {p, "lnk/made", {{"create", true}}}},
-        {"setMetadata", {p + "lnk", {{platform::kBackupExclusionMetadataKey, true}}}},
         {"remove", {p + "lnk/secret.txt"}},
         {"removeRecursively", {p + "lnk/sub"}},
         {"removeRecursively", {p + "saves/up/outside"}},
@@ -282,6 +285,17 @@ TEST_F(FilePluginTest, LinksLeadingOutOfTheRootAreRefused) {
                       .response->statusCode(),
                   404)
             << load;
+    // Metadata describes the item itself, a link as a link; through a folder link out there is
+    // nothing, as for a missing item. setMetadata refuses as it refuses anything else.
+    const Answer link = call("getFileMetadata", {p + "lnk_file"});
+    EXPECT_EQ(link.status, 1);
+    EXPECT_EQ(link.message["size"], 0) << link.message.dump();
+    EXPECT_EQ(link.message["name"], "lnk_file");
+    EXPECT_EQ(call("getFileMetadata", {p + "lnk/secret.txt"}), (Answer{9, 1}));
+    for (const char* item : {"lnk", "lnk_file", "lnk/secret.txt"})
+        EXPECT_EQ(call("setMetadata", {p + item, {{platform::kBackupExclusionMetadataKey, true}}}), (Answer{9, nullptr}))
+            << item;
+    EXPECT_FALSE(FileManager::isExcludedFromBackup(outside + "/secret.txt"));
     EXPECT_EQ(snapshot(outside), before);
     EXPECT_FALSE(FileManager::fileExists(docs + "/stolen"));
     EXPECT_FALSE(FileManager::fileExists(docs + "/copied"));
@@ -516,6 +530,87 @@ TEST(FileContainerTest, TheDeepFolderIsWhereItsShorthandPoints) {
     struct stat after {};
     ASSERT_EQ(::stat((container.documents() + "/deep").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+// Another process puts links out in place of a file and a folder of the root, each in one step,
+// again and again, while the page works through them: every action acts on what it checked, so
+// nothing outside is changed, made or read, through the page's actions or the URLs it loads.
+TEST(FileContainerTest, ActionsActOnWhatTheyCheckedWhileLinksAreSwappedIn) {
+    ContainerHarness container;
+    const std::string docs = container.documents();
+    ASSERT_FALSE(FileManager::createDirectory(docs + "/d/sub", true));
+    put(docs + "/d/secret.txt", "inside");
+    put(docs + "/f", "inside");
+    platform::Fd folder(::open(docs.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_GE(folder.get(), 0);
+
+    // Each pair swapped and back; a pair whose real item the page removed or moved meanwhile gets
+    // its link out again.
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+        const std::pair<const char*, std::string> pairs[] = {{"f", container.canary() + "/secret.txt"},
+                                                             {"d", container.canary()}};
+        const std::string links[] = {"out_file", "out"};
+        while (!done) {
+            for (std::size_t i = 0; i < std::size(pairs); ++i) {
+                const auto& [name, target] = pairs[i];
+                const char* link = links[i].c_str();
+                ::renameat2(folder.get(), name, folder.get(), link, RENAME_EXCHANGE);
+                ::renameat2(folder.get(), name, folder.get(), link, RENAME_EXCHANGE);
+                char seen[4096];
+                const ssize_t length = ::readlinkat(folder.get(), link, seen, sizeof seen);
+                if (length < 0 || std::string_view(seen, static_cast<std::size_t>(length)) != target) {
+                    FileManager::removeItem(docs + "/" + link);
+                    ::symlinkat(target.c_str(), folder.get(), link);
+                }
+            }
+        }
+    });
+
+    const std::string key = platform::kBackupExclusionMetadataKey;
+    const std::pair<const char*, Json> actions[] = {
+        {"write", {"$p/f", "inside", 0}},
+        {"getFile", {"$p/", "f", {{"create", true}}}},
+        {"truncate", {"$p/f", 3}},
+        {"readAsText", {"$p/f", "UTF-8", 0, -1}},
+        {"copyTo", {"$p/f", "$p/", "copy"}},
+        {"remove", {"$p/copy"}},
+        {"moveTo", {"$p/f", "$p/", "moved"}},
+        {"moveTo", {"$p/moved", "$p/", "f"}},
+        {"getFile", {"$p/", "d/secret.txt", {{"create", true}}}},
+        {"write", {"$p/d/secret.txt", "inside", 0}},
+        {"readAsArrayBuffer", {"$p/d/secret.txt", 0, -1}},
+        {"truncate", {"$p/d/secret.txt", 0}},
+        {"setMetadata", {"$p/d/secret.txt", {{key, true}}}},
+        {"copyTo", {"$p/d", "$p/", "dcopy"}},
+        {"removeRecursively", {"$p/dcopy"}},
+        {"copyTo", {"$p/file.txt", "$p/d", "planted"}},
+        {"moveTo", {"$p/d/planted", "$p/", "taken"}},
+        {"remove", {"$p/taken"}},
+        {"getDirectory", {"$p/", "d/sub", {{"create", true}}}},
+        {"removeRecursively", {"$p/d/sub"}},
+        {"remove", {"$p/d/secret.txt"}},
+        {"remove", {"$p/f"}},
+    };
+    int answered = 0;
+    for (int round = 0; round < 300; ++round) {
+        for (const auto& [action, arguments] : actions) {
+            const auto answer = container.call("File", action, arguments);
+            ASSERT_TRUE(answer) << action;
+            ++answered;
+            EXPECT_EQ(answer->message.dump().find("secret\""), std::string::npos) << action << answer->message.dump();
+            EXPECT_EQ(answer->message.dump().find("c2VjcmV0"), std::string::npos) << action;  // "secret" in Base64
+        }
+        for (const char* load : {"brsfile://localhost/persistent/f", "brsfile://localhost/persistent/d/secret.txt"}) {
+            const auto loaded = platform::UrlLoading::loadSynchronously(
+                platform::UrlRequest(platform::Url::parse(load)), std::chrono::seconds(5));
+            EXPECT_NE(std::string(loaded.data.begin(), loaded.data.end()), "secret") << load;
+        }
+    }
+    done = true;
+    swapper.join();
+    EXPECT_TRUE(container.canaryUnchanged());
+    EXPECT_EQ(answered, 300 * static_cast<int>(std::size(actions)));
 }
 
 }  // namespace

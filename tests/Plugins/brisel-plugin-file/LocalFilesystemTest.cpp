@@ -447,7 +447,7 @@ TEST_F(LocalFilesystemTest, MovesAcrossVolumesKeepTheData) {
 
 TEST_F(LocalFilesystemTest, AFailedReplaceKeepsTheOldTargetAndTheSource) {
     put(root / "saves/old.json", "old");
-    BRSLocalFilesystem::setRenameFunctionForTesting([](const char*, const char*) {
+    BRSLocalFilesystem::setRenameFunctionForTesting([](int, const char*, int, const char*) {
         errno = EIO;
         return -1;
     });
@@ -458,8 +458,8 @@ TEST_F(LocalFilesystemTest, AFailedReplaceKeepsTheOldTargetAndTheSource) {
     EXPECT_EQ(FileManager::contentsOfDirectory(root / "saves")->size(), 2u);  // no copy left behind
 
     // Across volumes the copy lands under a temporary name first; its failed rename removes it.
-    BRSLocalFilesystem::setRenameFunctionForTesting([](const char* from, const char* to) {
-        if (std::string_view(from).find("/.brsfile-") == std::string_view::npos) {
+    BRSLocalFilesystem::setRenameFunctionForTesting([](int, const char* from, int, const char* to) {
+        if (!std::string_view(from).starts_with(".brsfile-")) {
             errno = EXDEV;
             return -1;
         }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/core/FileManager.h"
@@ -47,6 +49,38 @@ TEST(RootFolderTest, ALoadLeadsOutWhenItsLinksTakeItOutOfTheRootUnderEitherName)
     };
     for (const auto& each : cases) EXPECT_EQ(root.leadsOut(top + each.path), each.leadsOut) << each.path;
     EXPECT_EQ(RootFolder::at(top + "/root").resolveBelow("/in/x", true), top + "/root/sub/x");
+}
+
+// An item keeps the folder its resolution found: a link put in that folder's place afterwards is
+// not followed, and a folder that is missing fails every call as a call on the path would.
+TEST(RootFolderTest, AnItemActsInTheFolderItsResolutionFound) {
+    TempFolder folder;
+    const std::string top = folder.path();
+    ASSERT_FALSE(FileManager::createDirectory(top + "/root/d"));
+    ASSERT_FALSE(FileManager::createDirectory(top + "/outside"));
+    ASSERT_FALSE(FileManager::writeFileAtomically(top + "/root/d/f", "inside"));
+    ASSERT_FALSE(FileManager::writeFileAtomically(top + "/outside/f", "outside"));
+    const auto root = RootFolder::at(top + "/root");
+
+    const auto item = root.itemBelow("/d/f", true);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->path(), root.resolved + "/d/f");
+    EXPECT_EQ(item->name(), "f");
+    ASSERT_EQ(::rename((top + "/root/d").c_str(), (top + "/root/kept").c_str()), 0);
+    ASSERT_EQ(::symlink((top + "/outside").c_str(), (top + "/root/d").c_str()), 0);
+    Fd file(item->open(O_RDONLY));
+    char text[16] = {};
+    ASSERT_GE(file.get(), 0);
+    EXPECT_EQ(::read(file.get(), text, sizeof text), 6);
+    EXPECT_STREQ(text, "inside");
+    EXPECT_FALSE(root.itemBelow("/d/f", true));  // resolved anew, it leads out
+
+    const auto missing = root.itemBelow("/gone/f", true);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->open(O_RDONLY | O_CREAT, 0600), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(missing->status());
+    EXPECT_EQ(root.itemBelow("", true)->name(), ".");
 }
 
 }  // namespace
