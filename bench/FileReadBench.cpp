@@ -1,5 +1,6 @@
 // readAsArrayBuffer of a 16 MiB file on the native side (the read, the byte-buffer answer and its
-// text for the page) against a plain read plus Base64 of the same file, in the same run.
+// text for the page) against a plain read plus Base64 of the same file, in the same run, with the
+// allocator set up as the app sets it (large freed buffers kept for reuse).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "Plugins/brisel-plugin-file/BRSLocalFilesystem.h"
 #include "platform/core/Base64.h"
 #include "platform/core/FileManager.h"
+#include "platform/core/Process.h"
 
 namespace {
 
@@ -35,6 +37,7 @@ double medianMilliseconds(Work work) {
 }  // namespace
 
 int main() {
+    platform::keepLargeBuffersForReuse();  // as the app does
     char pattern[] = "/dev/shm/brsfile-bench-XXXXXX";
     std::string folder = ::mkdtemp(pattern) ? pattern : "";
     if (folder.empty()) {
