@@ -37,7 +37,7 @@ void registerVoters() {
 // Counts the script messages it receives.
 struct CountingHandler : platform::ScriptMessageHandler {
     int count = 0;
-    void didReceiveScriptMessage(platform::UserContentController&, const platform::ScriptMessage&) override { ++count; }
+    void didReceiveScriptMessage(platform::UserContentController&, platform::ScriptMessage) override { ++count; }
 };
 
 std::string wwwUrl(const AppHarness& app, const std::string& path) {
