@@ -47,9 +47,9 @@ namespace {
 
 constexpr int kRounds = 25;
 constexpr int kFileRounds = 15;
-constexpr int kWarmUp = 500;
-constexpr int kOneInFlight = 1000;
-constexpr int kBurst = 10000;
+constexpr int kWarmUp = 200;
+constexpr int kOneInFlight = 500;
+constexpr int kBurst = 2000;
 constexpr auto kLimit = std::chrono::seconds(60);
 constexpr int kFileMiB = 8;
 
@@ -646,7 +646,7 @@ int main(int argc, char** argv) {
                 const std::string bareName = legacy || b == 1 ? " (bare: shell's answer text)" : " (bare: data alone)";
                 row(std::string(name) + ", one in flight" + bareName, f.shell.one, f.bare[b].one,
                     f.bare[b].oneRatios);
-                row(std::string(name) + ", burst of 10,000" + bareName, f.shell.burst, f.bare[b].burst,
+                row(std::string(name) + ", burst of " + std::to_string(kBurst) + bareName, f.shell.burst, f.bare[b].burst,
                     f.bare[b].burstRatios);
             }
             std::fflush(stdout);
