@@ -1,7 +1,9 @@
-// Base64 of a 64 MiB buffer, side by side with a plain copy of the same buffer into a buffer that
-// is already allocated, so one run shows how many copies an encode or a decode costs (encoding
-// should cost no more than ten). The encoder is measured twice: into an allocated, uninitialised
-// buffer (its own cost) and as the text it returns (with the allocation of that text).
+// Base64 of a 16 MiB buffer (a large save), side by side with a plain copy of the same buffer, so
+// one run shows how many copies an encode or a decode costs (encoding should cost no more than
+// ten). Each pair writes into the same kind of memory: the encoder into a buffer already touched
+// against a copy into one; the encoder's new text and the decoder's new bytes against a copy into a
+// new buffer. With the app's allocator setting (BenchMain.cpp) a new buffer of this size reuses
+// memory freed before, as the app's messages do.
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +14,7 @@
 
 namespace {
 
-constexpr std::size_t kSize = 64 * 1024 * 1024;
+constexpr std::size_t kSize = 16 * 1024 * 1024;
 
 const platform::Bytes& input() {
     static const platform::Bytes bytes = [] {
@@ -34,6 +36,16 @@ void BM_Copy(benchmark::State& state) {
     for (auto _ : state) {
         std::memcpy(copy.get(), in.data(), in.size());
         benchmark::DoNotOptimize(copy.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
+}
+
+void BM_CopyToNew(benchmark::State& state) {
+    const auto& in = input();
+    for (auto _ : state) {
+        platform::Bytes copy(in);
+        benchmark::DoNotOptimize(copy.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
@@ -74,7 +86,6 @@ void BM_Decode(benchmark::State& state) {
 
 BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeInto)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyToNew)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Encode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();

@@ -5,14 +5,18 @@
 // - newer kind: a script message, answered by evaluating the callback in the page;
 // - older kind: the page queues its commands and navigates a hidden frame to "vek://ready"; the
 //   native side refuses the navigation, fetches the queue with a synchronous evaluation and answers
-//   each command with a synchronous evaluation, which returns the commands sent meanwhile.
-// The shell and the bare page of a kind live side by side and are measured in turns, round after
-// round, so both see the same machine load; printed are the median rates and the median of each
-// round's ratio. `files` times a page's 8 MiB file write and read through the file service; for the
-// newer kind, the same page and bridge script in a bare web view, whose handler answers the write
-// at once without reading its data, gives the engine's own cost of carrying it. Needs a display
-// (xvfb-run -a). `bench_bridge newer` or `older` runs one kind; `bench_bridge "" echo` or `files`
-// one measurement.
+//   each command with the shell's own answer text in a synchronous evaluation, which returns the
+//   commands sent meanwhile.
+// The shell and the bare pages of a kind live side by side and are measured in turns, round after
+// round, the order of the sides turning each round, so all see the same machine load; printed are
+// the median rates and the median of each round's ratio, each with its spread over the rounds.
+// `files` times a page's 8 MiB file write and read through the file service. For the newer kind
+// two bare web views make the same write in turns with the shell: the same page and bridge script,
+// whose handler answers the write at once without reading its data (the engine's carrying of the
+// bridge script's message), and the floor, a plain page with nothing of the shell that posts the
+// same command array with its Base64 text in one message to a handler that reads nothing and
+// answers with one small script. Needs a display (xvfb-run -a). `bench_bridge newer` or `older`
+// runs one kind; `bench_bridge "" echo` or `files` one measurement.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -41,10 +45,11 @@
 
 namespace {
 
-constexpr int kRounds = 9;
-constexpr int kWarmUp = 500;
-constexpr int kOneInFlight = 1000;
-constexpr int kBurst = 10000;
+constexpr int kRounds = 25;
+constexpr int kFileRounds = 15;
+constexpr int kWarmUp = 200;
+constexpr int kOneInFlight = 500;
+constexpr int kBurst = 2000;
 constexpr auto kLimit = std::chrono::seconds(60);
 constexpr int kFileMiB = 8;
 
@@ -101,19 +106,23 @@ window.send = function (callback, args) {
 };
 )";
 
-// The older kind's transport: a queue, one hidden-frame navigation per burst, and answers that
-// return what the page sent meanwhile.
+// The older kind's transport: a queue, one hidden-frame navigation per burst, and answers in the
+// shell's own texts (a bare bridge module that fetches the queue and hands each answer to its
+// callback) that return what the page sent meanwhile.
 const char* kBareLegacySend = R"(
 var pending = {}, counter = 0, queue = [], triggered = false, answering = 0, frame = null;
 function take() { if (!queue.length) return ''; var text = JSON.stringify(queue); queue = []; return text; }
-window.bareFetch = function () { triggered = false; return take(); };
-window.bareAnswer = function (id, value) {
-  var callback = pending[id];
-  delete pending[id];
-  answering++;
-  try { callback(value); } finally { answering--; }
-  return take();
+var exec = {
+  nativeFetchMessages: function () { triggered = false; return take(); },
+  nativeCallback: function (id, status, message) {
+    var callback = pending[id];
+    delete pending[id];
+    answering++;
+    try { callback(message); } finally { answering--; }
+    return take();
+  }
 };
+window.brisel = { require: function () { return exec; } };
 window.send = function (callback, args) {
   var id = 'Echo' + (++counter);
   pending[id] = callback;
@@ -131,15 +140,18 @@ window.send = function (callback, args) {
 
 const char* kShellSend = "window.send = function (callback, args) { brisel.exec(callback, null, 'Echo', 'echo', args); };";
 
-// A game's save of `mib` MiB through the file service, then reading it back: the write's time in
-// window.result, the read's in window.readMs (-1 when the bytes read back differ). runWrite makes
-// the same write alone.
-const char* kFiles = R"(
+// A game's save of `mib` MiB.
+const char* kSaveBytes = R"(
 function saveBytes(mib) {
   var bytes = new Uint8Array(mib * 1048576);
   for (var i = 0; i < bytes.length; i += 997) bytes[i] = i & 255;
   return bytes;
 }
+)";
+
+// The save through the file service, then reading it back: the write's time in window.result, the
+// read's in window.readMs (-1 when the bytes read back differ). runWrite makes the same write alone.
+const char* kFiles = R"(
 window.runWrite = function (mib) {
   window.result = null;
   var bytes = saveBytes(mib), t0 = performance.now();
@@ -161,6 +173,25 @@ window.runFiles = function (mib) {
       window.result = written;
     }, failed, 'File', 'readAsArrayBuffer', [url, 0, -1]);
   }, failed, 'File', 'write', [url, bytes.buffer, 0]);
+};
+)";
+
+// The floor's write: the same command array as the bridge script's, its bytes as the same Base64
+// typed value, posted as one message; the answer is one small script.
+const char* kFloorFiles = R"(
+function base64(bytes) {
+  if (typeof bytes.toBase64 === 'function') return bytes.toBase64();
+  var pieces = [];
+  for (var i = 0; i < bytes.length; i += 0x6000)
+    pieces.push(btoa(String.fromCharCode.apply(null, bytes.subarray(i, i + 0x6000))));
+  return pieces.join('');
+}
+window.runWrite = function (mib) {
+  window.result = null;
+  var bytes = saveBytes(mib), t0 = performance.now();
+  window.floorAnswer = function () { window.result = performance.now() - t0; };
+  window.webkit.messageHandlers.bare.postMessage(['File1', 'File', 'write',
+      ['brsfile://localhost/persistent/bench.bin', { BRSType: 'ArrayBuffer', data: base64(bytes) }, 0]]);
 };
 )";
 
@@ -218,8 +249,10 @@ public:
 // the engine reads as data without compiling it; or with the shell's answer text for each command,
 // which the engine compiles as the shell's, grouped as the shell groups them. FileWrites runs the
 // shell's own page and bridge script, and answers each file command with the shell's answer text
-// at once, its data not read: what the engine's transport alone costs a write.
-enum class BareAnswers { Data, ShellText, FileWrites };
+// at once, its data not read: what the engine's transport of the bridge script's message costs a
+// write. FileFloor runs a plain page that posts the same write and is answered with one small
+// script, nothing read: the least a write in one message can cost on this engine.
+enum class BareAnswers { Data, ShellText, FileWrites, FileFloor };
 
 class BareEngine : public Side {
 public:
@@ -241,14 +274,16 @@ public:
         gtk_widget_set_size_request(GTK_WIDGET(view_), 375, 667);
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
         gtk_widget_show_all(window_);
-        const std::string page =
-            answers == BareAnswers::FileWrites
-                ? std::string("<!DOCTYPE html><meta charset='utf-8'><script>") +
-                      bench::readFile(std::string(BRS_SOURCE_DIR) + "/app/www/brisel.js") + "</script><script>" +
-                      kMeasure + kShellSend + kFiles + "</script>"
-                : std::string("<!DOCTYPE html><meta charset='utf-8'><script>") + kMeasure +
-                      (legacy ? kBareLegacySend : answers == BareAnswers::Data ? kBareSend : kBareScriptSend) +
-                      "</script>";
+        std::string page = "<!DOCTYPE html><meta charset='utf-8'><script>";
+        if (answers == BareAnswers::FileWrites)
+            page += bench::readFile(std::string(BRS_SOURCE_DIR) + "/app/www/brisel.js") + "</script><script>" +
+                    kMeasure + kShellSend + kSaveBytes + kFiles;
+        else if (answers == BareAnswers::FileFloor)
+            page += std::string(kMeasure) + kBareSend + kSaveBytes + kFloorFiles;
+        else
+            page += std::string(kMeasure) +
+                    (legacy ? kBareLegacySend : answers == BareAnswers::Data ? kBareSend : kBareScriptSend);
+        page += "</script>";
         webkit_web_view_load_html(view_, page.c_str(), "https://bare.example/");
     }
     ~BareEngine() override {
@@ -311,17 +346,21 @@ private:
             if (auto batch = platform::parseJson(text); batch && batch->is_array())
                 for (auto& command : *batch) commands.push_back(std::move(command));
         };
-        take(self->evaluateNow("bareFetch()"));
+        take(self->evaluateNow(std::string(BRSBridgeWire::kFetchScript)));
         while (!commands.empty()) {
             const platform::Json command = std::move(commands.front());
             commands.pop_front();
-            take(self->evaluateNow("bareAnswer(" + command[0].dump() + "," + command[3][0].dump() + ")"));
+            take(self->evaluateNow(answerText(command[0].get<std::string>(), platform::toScriptSafeJson(command[3][0]))));
         }
         return TRUE;
     }
 
     static void message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
         auto* self = static_cast<BareEngine*>(data);
+        if (self->answers_ == BareAnswers::FileFloor) {
+            self->evaluateLater("floorAnswer()");
+            return;
+        }
         JSCValue* body = webkit_javascript_result_get_js_value(result);
         if (self->answers_ == BareAnswers::FileWrites) {
             if (auto id = fileCommandId(body)) self->answer(*id, "0");
@@ -359,12 +398,17 @@ private:
     }
 
     // The shell's answer text: the same prefix, id, status, message and flags.
-    void answer(const std::string& id, const std::string& message) {
+    static std::string answerText(const std::string& id, const std::string& message) {
         std::string script(BRSBridgeWire::kAnswerPrefix);
         script += id;
         script += "',1,";
         script += message;
         script += ",0, 0)";
+        return script;
+    }
+
+    void answer(const std::string& id, const std::string& message) {
+        std::string script = answerText(id, message);
         // Answers share one evaluation until it runs; a group that holds the shell's group size
         // takes no more.
         if (groupSource_ && groupBytes_ >= kAnswerGroupBytes) {
@@ -430,7 +474,8 @@ public:
         app_.feature("Echo", EchoPlugin::kClassName)
             .feature("File", "BRSFile")
             .www("index.html", std::string("<!DOCTYPE html><meta charset='utf-8'><script src='brisel.js'></script>"
-                                           "<script>") + kMeasure + kShellSend + kFiles + "</script>")
+                                           "<script>") + kMeasure + kShellSend + kSaveBytes + kFiles +
+                                   "</script>")
             .www("brisel.js", bench::readFile(std::string(BRS_SOURCE_DIR) + "/app/www/brisel.js"))
             .beforeLaunch([] {
                 registerTestPlugins();
@@ -506,36 +551,58 @@ std::optional<Figures> measureKind(bool legacy) {
     return f;
 }
 
+// Each side's write time per round (milliseconds); the whole shell's read time too.
 struct FileFigures {
-    std::vector<double> writeMs, readMs;
-    std::vector<double> bareWriteMs;  // the newer kind's bare engine: the same write, its data not read
+    std::vector<std::vector<double>> writeMs;  // the shell first, then the bare sides in the order given
+    std::vector<double> readMs;
 };
 
-// One kind: the page writes kFileMiB through the file service and reads them back, kRounds times;
-// for the newer kind, the bare engine's page makes the same write in turns with it.
+// One kind: the page writes kFileMiB through the file service and reads them back, kFileRounds
+// times; for the newer kind, the bare sides' pages make the same write in turns with it, the order
+// of the sides turning each round.
 std::optional<FileFigures> measureFiles(bool legacy) {
     ShellApp shell(legacy);
-    std::unique_ptr<BareEngine> bare;
-    if (!legacy) bare = std::make_unique<BareEngine>(false, BareAnswers::FileWrites);
+    std::vector<std::unique_ptr<BareEngine>> bare;
+    if (!legacy) {
+        bare.push_back(std::make_unique<BareEngine>(false, BareAnswers::FileWrites));
+        bare.push_back(std::make_unique<BareEngine>(false, BareAnswers::FileFloor));
+    }
+    std::vector<Side*> sides{&shell};
+    for (auto& side : bare) sides.push_back(side.get());
     const std::string run = "runFiles(" + std::to_string(kFileMiB) + ")";
     const std::string bareRun = "runWrite(" + std::to_string(kFileMiB) + ")";
-    if (!shell.waitUntilReady() || !shell.measure(run)) return std::nullopt;  // warm-up
-    if (bare && (!bare->waitUntilReady() || !bare->measure(bareRun))) return std::nullopt;
+    for (std::size_t i = 0; i < sides.size(); ++i)  // ready, then a warm-up
+        if (!sides[i]->waitUntilReady() || !sides[i]->measure(i == 0 ? run : bareRun)) return std::nullopt;
     FileFigures f;
-    for (int round = 0; round < kRounds; ++round) {
-        if (bare) {
-            const auto written = bare->measure(bareRun);
+    f.writeMs.resize(sides.size());
+    for (int round = 0; round < kFileRounds; ++round) {
+        for (std::size_t k = 0; k < sides.size(); ++k) {
+            const std::size_t i = (k + static_cast<std::size_t>(round)) % sides.size();
+            const auto written = sides[i]->measure(i == 0 ? run : bareRun);
             if (!written || *written < 0) return std::nullopt;
-            f.bareWriteMs.push_back(*written);
+            f.writeMs[i].push_back(*written);
+            if (i != 0) continue;
+            const auto readValue = shell.evaluateAndWait("window.readMs");
+            const auto read = readValue ? Side::number(*readValue) : std::nullopt;
+            if (!read || *read < 0) return std::nullopt;
+            f.readMs.push_back(*read);
         }
-        const auto written = shell.measure(run);
-        const auto readValue = shell.evaluateAndWait("window.readMs");
-        const auto read = readValue ? Side::number(*readValue) : std::nullopt;
-        if (!written || *written < 0 || !read || *read < 0) return std::nullopt;
-        f.writeMs.push_back(*written);
-        f.readMs.push_back(*read);
     }
     return f;
+}
+
+// "median [low-high]" of a run's rounds, each value scaled by `scale`.
+std::string withSpread(const std::vector<double>& values, double scale, const char* format) {
+    const auto s = bench::spread(values);
+    char text[96];
+    std::snprintf(text, sizeof text, format, s.median * scale, s.low * scale, s.high * scale);
+    return text;
+}
+
+std::vector<double> ratios(const std::vector<double>& over, const std::vector<double>& under) {
+    std::vector<double> r;
+    for (std::size_t i = 0; i < over.size() && i < under.size(); ++i) r.push_back(over[i] / under[i]);
+    return r;
 }
 
 }  // namespace
@@ -547,19 +614,22 @@ int main(int argc, char** argv) {
     const std::string runtime = bench::startOnDisplay("bench_bridge");
     if (runtime.empty()) return 1;
 
-    std::printf("Round trips per second, page -> native -> page, WebKitGTK %u.%u.%u, %d processors "
-                "(median of %d interleaved rounds)\n",
+    std::printf("WebKitGTK %u.%u.%u, %d processors; each figure the median of the run's rounds, the sides taking "
+                "turns in an order that turns each round, [its spread: the rounds a quarter of the way in from "
+                "either end]\n",
                 webkit_get_major_version(), webkit_get_minor_version(), webkit_get_micro_version(),
-                bench::processors(), kRounds);
+                bench::processors());
     std::printf("load average before: %s\n", bench::loadAverage().c_str());
     int status = 0;
     auto row = [](const std::string& label, const std::vector<double>& shell, const std::vector<double>& bare,
                   const std::vector<double>& ratios) {
-        std::printf("%-56s %12.0f %12.0f %6.0f%%\n", label.c_str(), bench::median(shell), bench::median(bare),
-                    100.0 * bench::median(ratios));
+        std::printf("%-46s %22s %22s %18s\n", label.c_str(), withSpread(shell, 1, "%.0f [%.0f-%.0f]").c_str(),
+                    withSpread(bare, 1, "%.0f [%.0f-%.0f]").c_str(),
+                    withSpread(ratios, 100, "%.0f%% [%.0f-%.0f]").c_str());
     };
     if (what.empty() || what == "echo") {
-        std::printf("%-56s %12s %12s %7s\n", "", "whole shell", "bare engine", "ratio");
+        std::printf("Round trips per second, page -> native -> page (%d rounds)\n", kRounds);
+        std::printf("%-46s %22s %22s %18s\n", "", "whole shell", "bare engine", "rate shell / bare");
         for (const bool legacy : {false, true}) {
             const char* name = legacy ? "older" : "newer";
             if (!only.empty() && only != name) continue;
@@ -571,11 +641,12 @@ int main(int argc, char** argv) {
             }
             const auto& f = *figures;
             for (std::size_t b = 0; b < f.bare.size(); ++b) {
-                // The newer kind's second bare side answers with the shell's answer texts.
-                const std::string bareName = b == 0 ? "" : " (bare: shell's answer text)";
-                row(std::string(name) + " kind, one in flight" + bareName, f.shell.one, f.bare[b].one,
+                // The older kind's bare side and the newer kind's second answer with the shell's
+                // answer texts; the newer kind's first with the data alone.
+                const std::string bareName = legacy || b == 1 ? " (bare: shell's answer text)" : " (bare: data alone)";
+                row(std::string(name) + ", one in flight" + bareName, f.shell.one, f.bare[b].one,
                     f.bare[b].oneRatios);
-                row(std::string(name) + " kind, burst of 10,000" + bareName, f.shell.burst, f.bare[b].burst,
+                row(std::string(name) + ", burst of " + std::to_string(kBurst) + bareName, f.shell.burst, f.bare[b].burst,
                     f.bare[b].burstRatios);
             }
             std::fflush(stdout);
@@ -583,7 +654,8 @@ int main(int argc, char** argv) {
     }
     if (what.empty() || what == "files") {
         std::printf("Files through the bridge: a page writes %d MiB and reads them back (milliseconds per MiB, "
-                    "median of %d)\n", kFileMiB, kRounds);
+                    "%d rounds)\n", kFileMiB, kFileRounds);
+        const double perMiB = 1.0 / kFileMiB;
         for (const bool legacy : {false, true}) {
             const char* name = legacy ? "older" : "newer";
             if (!only.empty() && only != name) continue;
@@ -593,11 +665,20 @@ int main(int argc, char** argv) {
                 status = 1;
                 continue;
             }
-            std::printf("%-56s write %6.1f   read %6.1f\n", (std::string(name) + " kind").c_str(),
-                        bench::median(figures->writeMs) / kFileMiB, bench::median(figures->readMs) / kFileMiB);
-            if (!figures->bareWriteMs.empty())
-                std::printf("%-56s write %6.1f\n", (std::string(name) + " kind, bare engine (data not read)").c_str(),
-                            bench::median(figures->bareWriteMs) / kFileMiB);
+            const auto& f = *figures;
+            std::printf("%-58s write %-20s read %s\n", (std::string(name) + " kind, whole shell").c_str(),
+                        withSpread(f.writeMs[0], perMiB, "%.1f [%.1f-%.1f]").c_str(),
+                        withSpread(f.readMs, perMiB, "%.1f [%.1f-%.1f]").c_str());
+            if (f.writeMs.size() == 3) {
+                std::printf("%-58s write %s\n", "  bare engine, same page and bridge script (data not read)",
+                            withSpread(f.writeMs[1], perMiB, "%.1f [%.1f-%.1f]").c_str());
+                std::printf("%-58s write %s\n", "  floor: plain page, one message, nothing read",
+                            withSpread(f.writeMs[2], perMiB, "%.1f [%.1f-%.1f]").c_str());
+                std::printf("%-58s       %s\n", "  shell's write time / bridge script's",
+                            withSpread(ratios(f.writeMs[0], f.writeMs[1]), 100, "%.0f%% [%.0f-%.0f]").c_str());
+                std::printf("%-58s       %s\n", "  shell's write time / floor's",
+                            withSpread(ratios(f.writeMs[0], f.writeMs[2]), 100, "%.0f%% [%.0f-%.0f]").c_str());
+            }
             std::fflush(stdout);
         }
     }

@@ -187,5 +187,3 @@ void BM_BareCopyOf1MiBText(benchmark::State& state) {
 BENCHMARK(BM_BareCopyOf1MiBText)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -14,16 +14,12 @@
 
 #include <webkit2/webkit2.h>
 
+#include "bench/Rounds.h"
 #include "platform/core/Json.h"
 #include "platform/web-gtk/WebKitGtk.h"
 #include "tests/support/platform/TempFolder.h"
 
 namespace bench {
-
-inline double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // The load averages over 1, 5 and 15 minutes, as the kernel gives them.
 inline std::string loadAverage() {

@@ -342,12 +342,19 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("%-14s %12s %12s %12s %14s %14s\n", "N per frame", "older fps", "newer fps", "bare fps",
+    // Each ratio with its spread over the rounds (with 3 rounds: the lowest and the highest).
+    const auto ratio = [](const std::vector<double>& ratios) {
+        const auto s = bench::spread(ratios);
+        char text[48];
+        std::snprintf(text, sizeof text, "%.0f%% [%.0f-%.0f]", 100 * s.median, 100 * s.low, 100 * s.high);
+        return std::string(text);
+    };
+    std::printf("%-14s %12s %12s %12s %18s %18s\n", "N per frame", "older fps", "newer fps", "bare fps",
                 "newer / older", "newer / bare");
     for (const int n : counts)
-        std::printf("%-14d %12.1f %12.1f %12.1f %13.0f%% %13.0f%%\n", n, bench::median(fps[Older][n]),
-                    bench::median(fps[Newer][n]), bench::median(fps[Bare][n]), 100.0 * bench::median(toOlder[n]),
-                    100.0 * bench::median(toBare[n]));
+        std::printf("%-14d %12.1f %12.1f %12.1f %18s %18s\n", n, bench::median(fps[Older][n]),
+                    bench::median(fps[Newer][n]), bench::median(fps[Bare][n]), ratio(toOlder[n]).c_str(),
+                    ratio(toBare[n]).c_str());
     std::printf("load average after: %s\n", bench::loadAverage().c_str());
     removeFolder(runtime);
     return 0;

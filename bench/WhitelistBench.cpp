@@ -96,4 +96,3 @@ BENCHMARK(BM_WhitelistLongLiteralInLongPath)
     ->Arg(8 << 10)
     ->Arg(64 << 10)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();

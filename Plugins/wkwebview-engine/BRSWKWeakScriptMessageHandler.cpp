@@ -1,6 +1,6 @@
 #include "Plugins/wkwebview-engine/BRSWKWeakScriptMessageHandler.h"
 
 void BRSWKWeakScriptMessageHandler::didReceiveScriptMessage(platform::UserContentController& controller,
-                                                            const platform::ScriptMessage& message) {
-    if (auto handler = scriptMessageHandler_.lock()) handler->didReceiveScriptMessage(controller, message);
+                                                            platform::ScriptMessage message) {
+    if (auto handler = scriptMessageHandler_.lock()) handler->didReceiveScriptMessage(controller, std::move(message));
 }

@@ -15,7 +15,7 @@ public:
 
     // Once the handler is gone, messages are dropped.
     void didReceiveScriptMessage(platform::UserContentController& controller,
-                                 const platform::ScriptMessage& message) override;
+                                 platform::ScriptMessage message) override;
 
 private:
     std::weak_ptr<platform::ScriptMessageHandler> scriptMessageHandler_;

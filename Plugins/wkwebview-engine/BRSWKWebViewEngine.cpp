@@ -206,10 +206,12 @@ void BRSWKWebViewEngine::webContentProcessDidTerminate(platform::WebView& webVie
 // Commands from the page
 
 void BRSWKWebViewEngine::didReceiveScriptMessage(platform::UserContentController&,
-                                                 const platform::ScriptMessage& message) {
+                                                 platform::ScriptMessage message) {
     // Only the game page itself may send commands; an embedded frame of another origin may not.
     if (message.name != kMessageName || !message.frameInfo.isMainFrame) return;
-    if (auto controller = viewController()) controller->executeCommand(BRSInvokedUrlCommand::commandFromJson(message.body));
+    // The body moves into the command: a file's Base64 text is not copied.
+    if (auto controller = viewController())
+        controller->executeCommand(BRSInvokedUrlCommand::commandFromJson(std::move(message.body)));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -62,7 +62,7 @@ public:
     // --- platform::ScriptMessageHandler
     // Runs a "brisel" message from the main frame as one command, at once.
     void didReceiveScriptMessage(platform::UserContentController& controller,
-                                 const platform::ScriptMessage& message) override;
+                                 platform::ScriptMessage message) override;
 
     // --- platform::WebViewNavigationDelegate
     void decidePolicyForNavigationAction(platform::WebView& webView, const platform::NavigationAction& action,

@@ -19,11 +19,12 @@ struct ScriptMessage {
     std::weak_ptr<WebView> webView;
 };
 
-// Receives the page's messages for the names it is registered under.
+// Receives the page's messages for the names it is registered under. Each message is the handler's
+// own: its body (which may hold megabytes of text) can be moved on rather than copied.
 class ScriptMessageHandler {
 public:
     virtual ~ScriptMessageHandler() = default;
-    virtual void didReceiveScriptMessage(UserContentController& controller, const ScriptMessage& message) = 0;
+    virtual void didReceiveScriptMessage(UserContentController& controller, ScriptMessage message) = 0;
 };
 
 }  // namespace platform

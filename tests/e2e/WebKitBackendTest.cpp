@@ -63,8 +63,8 @@ struct NavigationRecorder : WebViewNavigationDelegate {
 
 struct MessageRecorder : ScriptMessageHandler {
     std::vector<ScriptMessage> messages;
-    void didReceiveScriptMessage(UserContentController&, const ScriptMessage& message) override {
-        messages.push_back(message);
+    void didReceiveScriptMessage(UserContentController&, ScriptMessage message) override {
+        messages.push_back(std::move(message));
     }
 };
 

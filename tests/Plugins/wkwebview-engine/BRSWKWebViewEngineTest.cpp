@@ -32,7 +32,7 @@ namespace {
 // Counts the script messages it receives.
 struct CountingHandler : platform::ScriptMessageHandler {
     int count = 0;
-    void didReceiveScriptMessage(platform::UserContentController&, const platform::ScriptMessage&) override { ++count; }
+    void didReceiveScriptMessage(platform::UserContentController&, platform::ScriptMessage) override { ++count; }
 };
 
 class WKWebViewEngineTest : public ::testing::Test, public BridgedApp {

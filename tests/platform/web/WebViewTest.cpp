@@ -52,8 +52,8 @@ struct Navigator : WebViewNavigationDelegate {
 
 struct MessageLog : ScriptMessageHandler {
     std::vector<ScriptMessage> messages;
-    void didReceiveScriptMessage(UserContentController&, const ScriptMessage& message) override {
-        messages.push_back(message);
+    void didReceiveScriptMessage(UserContentController&, ScriptMessage message) override {
+        messages.push_back(std::move(message));
     }
 };
 
