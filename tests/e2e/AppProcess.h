@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <spawn.h>
 #include <string>
@@ -26,6 +27,10 @@ struct AppProcessRun {
     bool withStdout = false;
     std::optional<std::string> dataHome;    // XDG_DATA_HOME for the app; the test's own when absent
     std::chrono::seconds limit{60};         // then the app is killed
+    // When both are given: once the output holds `endMark`, `endApp` is called (once it answers
+    // true) with the app's process id to end the app as a user would; the run waits for its exit.
+    std::optional<std::string> endMark;
+    std::function<bool(pid_t)> endApp;
 };
 
 struct AppProcessExit {
@@ -84,7 +89,12 @@ inline AppProcessExit runAppProcess(const AppProcessRun& run) {
     AppProcessExit result;
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + run.limit;
+    bool ending = false;
     while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (run.endMark && run.endApp && !ending &&
+            platform::FileManager::contentsOfFile(run.outputFile, UINT64_MAX).value_or("").find(*run.endMark) !=
+                std::string::npos)
+            ending = run.endApp(pid);
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include <vector>
@@ -13,6 +15,7 @@
 #include <gtk/gtk.h>
 
 #include "platform/core/RunLoop.h"
+#include "platform/web/LegacyWebViewDelegate.h"
 #include "platform/web-gtk/GtkDisplay.h"
 #include "platform/web-gtk/WebKitGtk.h"
 #include "platform/web-gtk/WebKitGtkBackend.h"
@@ -52,17 +55,17 @@ private:
     guint source_ = 0;
 };
 
-// Plays the user in front of the older web view's page panels: every `every`, it looks for a
-// panel on screen and answers it with `answer` (which may fill in a prompt's text field and gives
-// the button: 0 "OK", 1 "Cancel"). A GLib timeout, so it answers while a synchronous evaluation
-// waits too. Records each panel's message.
+// Plays the user in front of the older web view's page panels: it looks for a panel on screen
+// every few milliseconds and, once `when` holds (at once by default), answers it with `answer`
+// (which may fill in a prompt's text field and gives the button: 0 "OK", 1 "Cancel"). A GLib
+// timeout, so it answers while a synchronous evaluation waits too. Records each panel's message.
 class PagePanelUser {
 public:
     using Answer = std::function<int(const std::string& message, GtkEntry* field)>;
 
-    explicit PagePanelUser(Answer answer, std::chrono::milliseconds every = std::chrono::milliseconds(20))
-        : answer_(std::move(answer)) {
-        source_ = g_timeout_add(static_cast<guint>(every.count()), &PagePanelUser::look, this);
+    explicit PagePanelUser(Answer answer, std::function<bool()> when = {})
+        : answer_(std::move(answer)), when_(std::move(when)) {
+        source_ = g_timeout_add(20, &PagePanelUser::look, this);
     }
     ~PagePanelUser() { g_source_remove(source_); }
     PagePanelUser(const PagePanelUser&) = delete;
@@ -73,6 +76,7 @@ public:
 private:
     static gboolean look(gpointer data) {
         auto* self = static_cast<PagePanelUser*>(data);
+        if (self->when_ && !self->when_()) return G_SOURCE_CONTINUE;
         GList* windows = gtk_window_list_toplevels();
         GtkWidget* found = nullptr;
         for (GList* item = windows; item && !found; item = item->next) {
@@ -97,13 +101,60 @@ private:
     }
 
     Answer answer_;
+    std::function<bool()> when_;
     guint source_ = 0;
     std::vector<std::string> messages_;
+};
+
+// Stands between the web view and the shell's delegate: records each navigation the shell decided
+// on, as the backend asked it, and hands everything on unchanged.
+class DecisionRecorder : public platform::LegacyWebViewDelegate {
+public:
+    explicit DecisionRecorder(std::shared_ptr<platform::LegacyWebViewDelegate> shell) : shell_(std::move(shell)) {}
+
+    struct Decision {
+        std::string url;
+        bool mainFrame;  // the request names itself as its main document
+        std::optional<bool> allowed;
+    };
+    std::vector<Decision> decisions;
+
+    std::optional<bool> shouldStartLoadWithRequest(platform::LegacyWebView& webView,
+                                                   const std::shared_ptr<const platform::UrlRequest>& request,
+                                                   platform::LegacyNavigationType type) override {
+        const auto allowed = shell_->shouldStartLoadWithRequest(webView, request, type);
+        decisions.push_back({request->url ? request->url->absoluteString() : "",
+                             request->url && request->mainDocumentUrl == request->url, allowed});
+        return allowed;
+    }
+    void webViewDidStartLoad(platform::LegacyWebView& webView) override { shell_->webViewDidStartLoad(webView); }
+    void webViewDidFinishLoad(platform::LegacyWebView& webView) override { shell_->webViewDidFinishLoad(webView); }
+    void didFailLoadWithError(platform::LegacyWebView& webView, const platform::Error& error) override {
+        shell_->didFailLoadWithError(webView, error);
+    }
+
+    const Decision* decisionFor(const std::string& url) const {
+        for (const auto& decision : decisions)
+            if (decision.url == url) return &decision;
+        return nullptr;
+    }
+
+private:
+    std::shared_ptr<platform::LegacyWebViewDelegate> shell_;
 };
 
 // Runs the main run loop until `done` holds; false when `limit` passed first.
 inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = kEventLimit) {
     return platform::RunLoop::main().runUntil(done, limit);
+}
+
+// Waits until the run loop has run every task posted before this call (the engine's reports among
+// them): with a script answered by the page just before, what the engine reported until that
+// answer has then reached its listeners.
+inline bool reportsDelivered() {
+    auto reached = std::make_shared<bool>(false);
+    platform::RunLoop::main().post([reached] { *reached = true; });
+    return waitFor([reached] { return *reached; });
 }
 
 // Waits until the display has mapped the widget that `find` gives and GTK has laid it out at

@@ -8,19 +8,62 @@
 #include "tests/e2e/AppProcess.h"
 #include "tests/e2e/E2eApp.h"
 
+// Last: the window system's names clash with the code's.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
 namespace {
 
 using platform::Json;
 
-// Runs the app on the bundle and home folder until it ends by itself (--exit-after), and gives
-// what it wrote on stdout and stderr; nullopt when it had to be stopped.
+// Asks every top-level window of process `pid` on the test's display to close, as a user closing
+// it would (the window system's delete request); false when it has none yet.
+bool closeWindowsOf(pid_t pid) {
+    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    const Atom pidProperty = XInternAtom(display, "_NET_WM_PID", False);
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    Window root = XDefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return false;
+    bool closed = false;
+    for (unsigned i = 0; i < count; ++i) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, children[i], pidProperty, 0, 1, False, AnyPropertyType, &type, &format, &items,
+                               &after, &data) == Success &&
+            data && format == 32 && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = children[i];
+            event.xclient.message_type = protocols;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = static_cast<long>(deleteWindow);
+            event.xclient.data.l[1] = CurrentTime;
+            XSendEvent(display, children[i], False, NoEventMask, &event);
+            closed = true;
+        }
+        if (data) XFree(data);
+    }
+    if (children) XFree(children);
+    XFlush(display);
+    return closed;
+}
+
+// Runs the app on the bundle and home folder until its page has reported (`mark` in its output)
+// and the user has then closed its window, and gives what it wrote on stdout and stderr; nullopt
+// when it had to be stopped.
 std::optional<std::string> runApp(const std::string& bundle, const std::string& home, const std::string& output,
-                                  int seconds) {
+                                  const std::string& mark) {
     e2e::AppProcessRun run;
-    run.arguments = {"--bundle", bundle, "--home", home, "--exit-after", std::to_string(seconds)};
+    run.arguments = {"--bundle", bundle, "--home", home};
     run.outputFile = output;
     run.withStdout = true;
-    run.limit = std::chrono::seconds(seconds + 30);
+    run.limit = std::chrono::seconds(120);
+    run.endMark = mark;
+    run.endApp = closeWindowsOf;
     auto result = e2e::runAppProcess(run);
     if (result.killed) return std::nullopt;
     return std::move(result.output);
@@ -43,7 +86,7 @@ TEST(FilePageTest, SavesSurviveARestartAndTemporaryFilesDoNot) {
     writeFile(bundle + "/www/brisel.js", e2e::readSourceFile("app/www/brisel.js"));
     writeFile(bundle + "/www/index.html", e2e::readSourceFile("tests/e2e/file-page/index.html"));
 
-    const auto first = runApp(bundle, home, root + "/first.log", 20);
+    const auto first = runApp(bundle, home, root + "/first.log", "FILES ");
     ASSERT_TRUE(first) << "the first run did not end";
     const Json run = reported(*first, "FILES FIRST ");
     ASSERT_TRUE(run.is_object()) << *first;
@@ -64,7 +107,7 @@ TEST(FilePageTest, SavesSurviveARestartAndTemporaryFilesDoNot) {
     EXPECT_EQ(platform::FileManager::contentsOfFile(home + "/Documents/saves/slot1.json", UINT64_MAX).value_or(""),
               run["text"].get<std::string>());
 
-    const auto second = runApp(bundle, home, root + "/second.log", 15);
+    const auto second = runApp(bundle, home, root + "/second.log", "FILES ");
     ASSERT_TRUE(second) << "the second run did not end";
     const Json again = reported(*second, "FILES SECOND ");
     ASSERT_TRUE(again.is_object()) << *second;
@@ -103,7 +146,7 @@ void runHostilePage(const std::string& engine) {
     ASSERT_EQ(::symlink((canary + "/secret.txt").c_str(), (home + "/Documents/lnk_file").c_str()), 0);
     const std::string before = stateOf(canary + "/secret.txt");
 
-    const auto output = runApp(bundle, home, root + "/run.log", 30);
+    const auto output = runApp(bundle, home, root + "/run.log", "HOSTILE ");
     ASSERT_TRUE(output) << "the run did not end";
     const Json run = reported(*output, "HOSTILE ");
     ASSERT_TRUE(run.is_object()) << *output;

@@ -121,13 +121,10 @@ TEST(GamePageTest, EverythingAtOnceAnsweredWithoutAFreezeAndKeptAcrossRuns) {
     {
         AppRun first(std::nullopt, "brisel-game://level/7?from=launch");
         EXPECT_TRUE(first.saw("stored null"));
-        // From the page's start (its load time, long on a busy machine, is not what is measured).
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_TRUE(first.saw("opened brisel-game://level/7?from=launch")) << "the launch URL reaches the page";
         EXPECT_TRUE(first.saw("alert closed"));
         EXPECT_TRUE(first.saw("status bar true")) << "the command before the alert is answered";
         EXPECT_TRUE(first.saw("level the cave")) << "the page reads its bundle's files";
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "no freeze";
         EXPECT_EQ(user.messages(), (std::vector<std::string>{"right after a command"}));
 
         // The engine writes its copy on its own time (later on a busy machine): back up once the
@@ -139,7 +136,8 @@ TEST(GamePageTest, EverythingAtOnceAnsweredWithoutAFreezeAndKeptAcrossRuns) {
         EXPECT_TRUE(first.saw("answered Backed up: localStorage database"));
 
         // The frame's address is not handed to the system, nothing else reaches the vote as the
-        // page's, and moves to fragments are no page loads.
+        // page's, moves to fragments are no page loads, and no script of the shell's waited out
+        // the page (no freeze).
         for (const auto& opened : first.app().device().openedUrls())
             EXPECT_EQ(opened.absoluteString().find("127.0.0.1"), std::string::npos) << opened.absoluteString();
         for (const auto& line : log.lines()) {

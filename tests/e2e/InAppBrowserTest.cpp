@@ -71,18 +71,28 @@ constexpr const char* kForgingPage = R"(<!DOCTYPE html>
 </body></html>
 )";
 
-// A loopback port nobody listens on.
-int closedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
+// A loopback port nobody listens on while it lives: bound, so that no one else can take it, and
+// not listening, so that connections to it are refused.
+class ClosedPort {
+public:
+    ClosedPort() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~ClosedPort() { close(fd_); }
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
 
 // The cookies of the older web views' store, as "name=value@domain".
 std::vector<std::string> storedCookies() {
@@ -110,6 +120,27 @@ std::vector<std::string> storedCookies() {
     e2e::waitFor([&] { return listing.done; });
     std::sort(listing.cookies.begin(), listing.cookies.end());
     return listing.cookies;
+}
+
+// The colour on the screen (what the display shows, whatever window is there) at the middle of
+// `widget`, as "r,g,b"; "" while the widget is not in a window on the screen.
+std::string pixelOnScreen(GtkWidget* widget) {
+    if (!gtk_widget_get_mapped(widget) || GTK_IS_OFFSCREEN_WINDOW(gtk_widget_get_toplevel(widget))) return "";
+    GdkWindow* window = gtk_widget_get_window(widget);
+    GtkAllocation box{};
+    gtk_widget_get_allocation(widget, &box);
+    int x = 0, y = 0;
+    gdk_window_get_origin(window, &x, &y);
+    if (!gtk_widget_get_has_window(widget)) {
+        x += box.x;
+        y += box.y;
+    }
+    GdkPixbuf* pixel = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x + box.width / 2, y + box.height / 2, 1, 1);
+    if (!pixel) return "";
+    const guchar* rgb = gdk_pixbuf_get_pixels(pixel);
+    const std::string colour = std::to_string(rgb[0]) + "," + std::to_string(rgb[1]) + "," + std::to_string(rgb[2]);
+    g_object_unref(pixel);
+    return colour;
 }
 
 class InAppBrowserTest : public ::testing::Test {
@@ -238,7 +269,8 @@ TEST_F(InAppBrowserTest, AServedPageOpensReportsItsLoadsTakesInjectionsAndHidesS
 
     app().evaluate("iabCall('close', [])");
     ASSERT_TRUE(heard("exit"));
-    e2e::waitFor([] { return false; }, std::chrono::milliseconds(300));
+    // Once the window has left the screen, the close has done all it does.
+    EXPECT_TRUE(e2e::waitFor([&] { return !app().harness().viewController()->presentedViewController(); }));
     EXPECT_EQ(count("exit"), 1);
     EXPECT_FALSE(plugin()->inAppBrowserViewController());
 }
@@ -276,7 +308,8 @@ TEST_F(InAppBrowserTest, TheWindowsCloseButtonClosesIt) {
 }
 
 TEST_F(InAppBrowserTest, AClosedPortGivesALoadError) {
-    const std::string address = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+    const ClosedPort closed;
+    const std::string address = "http://127.0.0.1:" + std::to_string(closed.port()) + "/";
     open(address);
     ASSERT_TRUE(heard("loaderror"));
     const Json error = events().back();
@@ -290,10 +323,19 @@ TEST_F(InAppBrowserTest, APageInTheWindowRunsNoCommandAndForgesNoAnswer) {
     ASSERT_TRUE(heard("loadstop"));
     const auto openId = plugin()->callbackId();
     ASSERT_TRUE(openId);
-    plugin()->inAppBrowserViewController()->webView()->stringByEvaluatingJavaScriptFromString(
-        "location.href = '/forge.html?id=" + *openId + "'");
+    auto windowView = plugin()->inAppBrowserViewController()->webView();
+    auto decisions = std::make_shared<e2e::DecisionRecorder>(windowView->delegate());
+    windowView->setDelegate(decisions);
+    windowView->stringByEvaluatingJavaScriptFromString("location.href = '/forge.html?id=" + *openId + "'");
     ASSERT_TRUE(windowShows("tried"));
-    e2e::waitFor([] { return false; }, std::chrono::milliseconds(300));
+    // Every forged address (three frames, two moves of the page) has been decided on, and a
+    // command of the game's has gone through its bridge since.
+    ASSERT_TRUE(e2e::waitFor([&] {
+        return std::count_if(decisions->decisions.begin(), decisions->decisions.end(), [](const auto& decision) {
+                   return decision.url.rfind("vek", 0) == 0;
+               }) >= 5;
+    }));
+    EXPECT_EQ(call("injectScriptCode", Json::array({"1"})), (Json{{"ok", Json::array({1})}}));
 
     for (const auto& line : app().harness().log().lines()) EXPECT_EQ(line.find("forged"), std::string::npos) << line;
     for (const auto& event : events()) EXPECT_FALSE(event.is_array()) << "a forged answer: " << event.dump();
@@ -426,17 +468,28 @@ TEST_F(InAppBrowserTest, TheCloseButtonsCaptionIsDrawnInItsTint) {
     EXPECT_EQ(offTint, 0) << "of " << inked;
 }
 
-// With the option, the window's page is drawn only once it has loaded: while an image of it is
-// held back, the page stays off the screen until the engine gives up waiting.
-TEST_F(InAppBrowserTest, SuppressedIncrementalRenderingDrawsThePageOnlyOnceLoaded) {
+// Whether the window's page is drawn while it loads is the engine's to decide: the shell hands it
+// the option as the engine's own setting. Either way the page is on the screen once it has loaded,
+// also when the window comes on screen only after that (a window opened hidden, then shown).
+TEST_F(InAppBrowserTest, SuppressedIncrementalRenderingIsTheEnginesSettingAndTheLoadedPageIsDrawn) {
     server_->serve("/red.html", R"(<!DOCTYPE html><html><head><title>Red</title>
 <style>html, body { margin: 0; height: 100%; background: rgb(255, 0, 0); }</style></head>
 <body><img src="/held.png"></body></html>)");
-    for (const bool suppressed : {false, true}) {
-        SCOPED_TRACE(suppressed ? "suppressed" : "incremental");
+    const struct {
+        const char* name;
+        std::string options;
+        bool suppressed;
+        bool hidden;
+    } cases[] = {
+        {"incremental", "", false, false},
+        {"suppressed", "suppressesincrementalrendering=yes", true, false},
+        {"suppressed, shown once loaded", "suppressesincrementalrendering=yes,hidden=yes", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         server_->hold("/held.png");
         const auto asked = server_->requests().size();
-        open(url("/red.html"), "_blank", suppressed ? "suppressesincrementalrendering=yes" : "");
+        open(url("/red.html"), "_blank", c.options);
         ASSERT_TRUE(e2e::waitFor([&] {
             const auto& requests = server_->requests();
             return std::find(requests.begin() + static_cast<long>(asked), requests.end(), "/held.png") != requests.end();
@@ -445,23 +498,6 @@ TEST_F(InAppBrowserTest, SuppressedIncrementalRenderingDrawsThePageOnlyOnceLoade
         ASSERT_TRUE(window);
         auto& webView = *window->webView();
         GtkWidget* page = GTK_WIDGET(std::dynamic_pointer_cast<platform::WebKitGtkBackend>(webView.backend())->webKitView());
-        // Whether the middle of the page is red on the screen.
-        const auto redOnScreen = [page] {
-            if (!gtk_widget_get_mapped(page) || GTK_IS_OFFSCREEN_WINDOW(gtk_widget_get_toplevel(page))) return false;
-            GtkAllocation box{};
-            gtk_widget_get_allocation(page, &box);
-            const bool own = gtk_widget_get_has_window(page);
-            GdkPixbuf* pixel = gdk_pixbuf_get_from_window(gtk_widget_get_window(page), (own ? 0 : box.x) + box.width / 2,
-                                                          (own ? 0 : box.y) + box.height / 2, 1, 1);
-            if (!pixel) return false;
-            const guchar* rgb = gdk_pixbuf_get_pixels(pixel);
-            const bool red = rgb[0] == 255 && rgb[1] == 0 && rgb[2] == 0;
-            g_object_unref(pixel);
-            return red;
-        };
-        // Without the option the page shows while its image loads; with it, the engine's own
-        // setting holds the page back while it loads (until it has loaded, or for at most the
-        // engine's own limit, whose timing is the engine's: only its start is checked here).
         bool engineSuppresses = false;
         WebKitFeatureList* features = webkit_settings_get_all_features();
         for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
@@ -471,16 +507,17 @@ TEST_F(InAppBrowserTest, SuppressedIncrementalRenderingDrawsThePageOnlyOnceLoade
                                                                        feature) != FALSE;
         }
         webkit_feature_list_unref(features);
-        EXPECT_EQ(engineSuppresses, suppressed);
-        if (suppressed) {
-            ASSERT_TRUE(windowShows("Red")) << "the document is parsed";
-            EXPECT_FALSE(redOnScreen()) << "drawn before it has loaded";
-        } else {
-            ASSERT_TRUE(e2e::waitFor(redOnScreen)) << "drawn while its image loads";
-        }
+        EXPECT_EQ(engineSuppresses, c.suppressed);
+
         server_->release("/held.png");
         ASSERT_TRUE(heard("loadstop"));
-        EXPECT_TRUE(e2e::waitFor(redOnScreen)) << "drawn once loaded";
+        if (c.hidden) {
+            EXPECT_FALSE(presented());
+            app().evaluate("iabCall('show', [])");
+        }
+        EXPECT_TRUE(e2e::waitFor([&] { return presented(); }));
+        std::string seen;
+        EXPECT_TRUE(e2e::waitFor([&] { return (seen = pixelOnScreen(page)) == "255,0,0"; })) << "drawn once loaded: " << seen;
         app().evaluate("iabCall('close', [])");
         ASSERT_TRUE(e2e::waitFor([&] { return !plugin()->inAppBrowserViewController(); }));
     }

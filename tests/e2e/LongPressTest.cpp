@@ -1,4 +1,6 @@
 // Presses on the app's real window, with the preference that keeps long presses from the page.
+#include <cmath>
+
 #include <gtk/gtk.h>
 
 #include "platform/ui/GestureRecognizer.h"
@@ -8,8 +10,6 @@
 #include "tests/e2e/E2eApp.h"
 
 namespace {
-
-using namespace std::chrono_literals;
 
 const char* const kPage = R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><style>body { margin: 0; height: 100vh; }</style></head><body>
@@ -54,8 +54,9 @@ protected:
 
     std::string page(const std::string& script) { return webView_->stringByEvaluatingJavaScriptFromString(script); }
 
-    // Puts an event for the web view into GDK's queue, as the window system's would come: a
-    // button press or release, or a move with the first button down.
+    // Hands the web view an event as the window system's would come, at once (so that no timer of
+    // the gate can run between two events of a gesture): a button press or release, or a move
+    // with the first button down.
     void post(GdkEventType type, guint button, double x = 40, double y = 60) {
         GdkEvent* event = gdk_event_new(type);
         const auto time = static_cast<guint32>(g_get_monotonic_time() / 1000);
@@ -72,13 +73,30 @@ protected:
         }
         event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget_)));
         gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-        if (type == GDK_MOTION_NOTIFY)
-            gtk_main_do_event(event);  // GDK holds queued moves back for the window's next frame
-        else
-            gdk_display_put_event(gdk_display_get_default(), event);
+        gtk_main_do_event(event);
         gdk_event_free(event);
     }
-    static void pause(std::chrono::milliseconds time) { e2e::waitFor([] { return false; }, time); }
+    // Holds the press just made for as long as `recognizer` asks: waits for a GLib timeout of
+    // that duration, which fires only after the gate's own timer for the press (made first, with
+    // the same duration, on the same main context).
+    static void holdFor(const platform::LongPressGestureRecognizer& recognizer) {
+        bool held = false;
+        g_timeout_add(static_cast<guint>(std::lround(recognizer.minimumPressDuration() * 1000.0)),
+                      [](gpointer data) -> gboolean {
+                          *static_cast<bool*>(data) = true;
+                          return G_SOURCE_REMOVE;
+                      },
+                      &held);
+        EXPECT_TRUE(e2e::waitFor([&] { return held; }));
+    }
+    // The recogniser in charge of the page's presses (the first enabled one of its content).
+    std::shared_ptr<platform::LongPressGestureRecognizer> recognizer() const {
+        for (const auto& installed : webView_->scrollView()->subviews().front()->gestureRecognizers()) {
+            auto longPress = std::dynamic_pointer_cast<platform::LongPressGestureRecognizer>(installed);
+            if (longPress && longPress->isEnabled()) return longPress;
+        }
+        return nullptr;
+    }
 
     // What the page heard of `gesture`: read once the page has heard a middle click after it (the
     // engine hands mouse events to the page in order, and no gate holds the middle button).
@@ -91,12 +109,22 @@ protected:
         EXPECT_TRUE(e2e::waitFor([&] { return page("String(marks)") != marks; })) << "the page heard no mark";
         return page("events.join(' ')");
     }
-    // Presses `button` on the page for `hold`.
-    std::string press(guint button, std::chrono::milliseconds hold) {
+    // A press of `button` released at once.
+    std::string click(guint button) {
         return heard([&] {
             post(GDK_BUTTON_PRESS, button);
-            pause(hold);
             post(GDK_BUTTON_RELEASE, button);
+        });
+    }
+    // A left press held for the duration of the recogniser in charge.
+    std::string longPress() {
+        auto inCharge = recognizer();
+        EXPECT_TRUE(inCharge);
+        if (!inCharge) return "no recogniser";
+        return heard([&] {
+            post(GDK_BUTTON_PRESS, GDK_BUTTON_PRIMARY);
+            holdFor(*inCharge);
+            post(GDK_BUTTON_RELEASE, GDK_BUTTON_PRIMARY);
         });
     }
 
@@ -107,9 +135,9 @@ protected:
 };
 
 TEST_F(LongPressTest, LongPressesAndRightClicksStayAwayFromThePageWhileARecogniserWatches) {
-    EXPECT_EQ(press(GDK_BUTTON_PRIMARY, 60ms), "mousedown0 mouseup0 click0") << "a short press is a click";
-    EXPECT_EQ(press(GDK_BUTTON_PRIMARY, 800ms), "");
-    EXPECT_EQ(press(GDK_BUTTON_SECONDARY, 60ms), "") << "no context menu either";
+    EXPECT_EQ(click(GDK_BUTTON_PRIMARY), "mousedown0 mouseup0 click0") << "a short press is a click";
+    EXPECT_EQ(longPress(), "");
+    EXPECT_EQ(click(GDK_BUTTON_SECONDARY), "") << "no context menu either";
     EXPECT_EQ(heard([&] {
                   post(GDK_BUTTON_PRESS, GDK_BUTTON_PRIMARY);
                   post(GDK_BUTTON_RELEASE, GDK_BUTTON_PRIMARY);
@@ -118,11 +146,12 @@ TEST_F(LongPressTest, LongPressesAndRightClicksStayAwayFromThePageWhileARecognis
                   post(GDK_BUTTON_RELEASE, GDK_BUTTON_PRIMARY);
               }),
               "mousedown0 mouseup0 click0 mousedown0 mouseup0 click0 dblclick0");
+    const auto shells = recognizer();
+    ASSERT_TRUE(shells);
     EXPECT_EQ(heard([&] {
                   post(GDK_BUTTON_PRESS, GDK_BUTTON_PRIMARY);
-                  pause(50ms);
                   post(GDK_MOTION_NOTIFY, 0, 300, 60);  // further than the recogniser allows
-                  pause(800ms);
+                  holdFor(*shells);
                   post(GDK_BUTTON_RELEASE, GDK_BUTTON_PRIMARY, 300, 60);
               }),
               "mousedown0 mouseup0 click0")
@@ -137,12 +166,17 @@ TEST_F(LongPressTest, LongPressesAndRightClicksStayAwayFromThePageWhileARecognis
         [&](platform::GestureRecognizer&) { ++recognised; });
     counting->setMinimumPressDuration(0.2);
     content->addGestureRecognizer(counting);
-    EXPECT_EQ(press(GDK_BUTTON_PRIMARY, 500ms), "");
+    EXPECT_EQ(longPress(), "");
     EXPECT_EQ(recognised, 1);
 
-    // With no recogniser enabled, a long press is the page's.
+    // With no recogniser enabled, a press held as long as the shell's recogniser asks is the page's.
     counting->setEnabled(false);
-    EXPECT_EQ(press(GDK_BUTTON_PRIMARY, 800ms), "mousedown0 mouseup0 click0");
+    EXPECT_EQ(heard([&] {
+                  post(GDK_BUTTON_PRESS, GDK_BUTTON_PRIMARY);
+                  holdFor(*shells);
+                  post(GDK_BUTTON_RELEASE, GDK_BUTTON_PRIMARY);
+              }),
+              "mousedown0 mouseup0 click0");
     EXPECT_EQ(recognised, 1);
 }
 

@@ -1,6 +1,8 @@
 // The whole app on the real engine with the older web view: the "vek" bridge end to end.
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <string>
 
 #include "platform/web-gtk/WebKitGtkBackend.h"
 #include "platform/web/LegacyWebView.h"
@@ -114,21 +116,32 @@ TEST_F(OlderEngineTest, PagePanelsAreShownAndAnsweredByTheUser) {
     EXPECT_EQ(defaults, (std::vector<std::string>{"default", "x"}));
 }
 
+// How many times a synchronous script of the shell's gave up waiting for the page, from the log
+// line `from` on.
+std::size_t timeOutsSince(e2e::App& app, std::size_t from) {
+    const auto lines = app.harness().log().lines();
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())), lines.end(),
+                      [](const std::string& line) { return line.find("the page did not answer a script") != std::string::npos; }));
+}
+
 TEST_F(OlderEngineTest, AnAlertRightAfterACommandNeitherFreezesNorLosesIt) {
     e2e::PagePanelUser user([](const std::string&, GtkEntry*) { return 0; });
-    const auto start = std::chrono::steady_clock::now();
+    const auto seen = app().harness().log().lines().size();
     app().evaluate("(function () { window.got = null;"
                    "  brisel.exec(function (m) { got = m; }, null, 'Echo', 'echo', ['before the alert']);"
                    "  setTimeout(function () { alert('right after'); }, 0); return 0; })()");
     ASSERT_TRUE(app().waitForPage("window.got !== null"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(timeOutsSince(app(), seen), 0u) << "the shell waited out the page";
     EXPECT_EQ(app().evaluate("window.got"), "before the alert");
     EXPECT_EQ(user.messages(), (std::vector<std::string>{"right after"}));
 }
 
 TEST_F(OlderEngineTest, CommandsFetchedWhileAPanelWaitsLongerThanTheTimeOutAreNotLost) {
     // The user answers only after the bridge's fetch has given up waiting for the page.
-    e2e::PagePanelUser user([](const std::string&, GtkEntry*) { return 0; }, std::chrono::milliseconds(6000));
+    const auto seen = app().harness().log().lines().size();
+    e2e::PagePanelUser user([](const std::string&, GtkEntry*) { return 0; },
+                            [&] { return timeOutsSince(app(), seen) > 0; });
     app().evaluate("(function () { window.got = [];"
                    "  for (var i = 0; i < 3; i++) brisel.exec(function (m) { got.push(m); }, null, 'Echo', 'echo', [i]);"
                    "  setTimeout(function () { alert('slow user'); }, 0); return 0; })()");
@@ -139,7 +152,7 @@ TEST_F(OlderEngineTest, CommandsFetchedWhileAPanelWaitsLongerThanTheTimeOutAreNo
 TEST_F(OlderEngineTest, APageThatStopsAnsweringCostsOneTimeOutAndGetsEveryAnswerInOrder) {
     // The first success callback spins for 7 s; the twenty answers behind it wait without a
     // time-out each and reach the page in order once it answers again.
-    const auto start = std::chrono::steady_clock::now();
+    const auto seen = app().harness().log().lines().size();
     app().evaluate("(function () { window.order = [];"
                    "  for (var i = 0; i <= 20; i++) (function (n) {"
                    "    brisel.exec(function () {"
@@ -147,7 +160,7 @@ TEST_F(OlderEngineTest, APageThatStopsAnsweringCostsOneTimeOutAndGetsEveryAnswer
                    "      order.push(n); }, null, 'Echo', 'echo', [n]);"
                    "  })(i); return 0; })()");
     ASSERT_TRUE(app().waitForPage("window.order.length > 20", std::chrono::seconds(60)));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
+    EXPECT_EQ(timeOutsSince(app(), seen), 1u);
     platform::Json expected = platform::Json::array();
     for (int i = 0; i <= 20; ++i) expected.push_back(i);
     EXPECT_EQ(app().evaluate("window.order"), expected);

@@ -514,10 +514,11 @@ TEST_F(WebKitBackendTest, OlderKindRefusesBridgeNavigationsFromAHiddenFrameAndEv
         "var f = document.createElement('iframe'); f.style.display = 'none';"
         "document.body.appendChild(f); f.src = 'vek://ready';");
     ASSERT_TRUE(e2e::waitFor([&] { return recorder->asked.back() == "vek://ready"; }));
-    // Refused: no load of any kind follows, the page keeps its state.
-    RunLoop::main().runFor(std::chrono::milliseconds(200));
-    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish"}));
+    // Refused: no load of any kind follows (none was reported by the time the page answers a
+    // script sent after the refusal), the page keeps its state.
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("typeof window.seen"), "number");
+    ASSERT_TRUE(e2e::reportsDelivered());
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish"}));
 }
 
 // The shell readies what a page reads when its load starts (a restored storage backup, for one):
@@ -560,8 +561,13 @@ TEST_F(WebKitBackendTest, ALoadTheEngineRefusesEndsInTheFailureCallbackOnBothKin
     auto navigation = std::make_shared<NavigationRecorder>();
     view->setNavigationDelegate(navigation);
     auto handle = view->loadRequest(blocked);
-    ASSERT_TRUE(e2e::waitFor([&] { return !recorder->events.empty() && !navigation->events.empty(); }));
-    RunLoop::main().runFor(std::chrono::milliseconds(300));
+    ASSERT_TRUE(e2e::waitFor([&] { return recorder->events.size() >= 2 && navigation->events.size() >= 2; }));
+    // Nothing follows the failure: nothing more was reported by the time each page answers a script.
+    legacy->stringByEvaluatingJavaScriptFromString("1");
+    std::optional<Json> answered;
+    view->evaluateJavaScript("1", [&](const Json& value, const std::optional<Error>&) { answered = value; });
+    ASSERT_TRUE(e2e::waitFor([&] { return answered.has_value(); }));
+    ASSERT_TRUE(e2e::reportsDelivered());
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "fail 103"}));
     EXPECT_EQ(navigation->events, (std::vector<std::string>{"start", "fail-provisional"}));
     ASSERT_EQ(navigation->errors.size(), 1u);
